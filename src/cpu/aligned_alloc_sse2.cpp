@@ -1,0 +1,2 @@
+// Aligned allocator built for the sse2 tier.
+#include "cpu/aligned_alloc.inl"

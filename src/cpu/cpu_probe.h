@@ -1,0 +1,45 @@
+// Processor feature probe and tier selection.
+#pragma once
+
+#include <cstdint>
+
+#include "common/types.h"
+#include "cpu/cpu_primitives.h"
+
+namespace zelk {
+
+using CpuFeatureMask = uint64_t;
+
+// Feature bits of a CpuFeatureMask that the tier rules read.
+enum CpuFeature : uint64_t {
+    CpuFeatureSse2 = 0x4,
+    CpuFeatureSsse3 = 0x10,
+    CpuFeatureMovbe = 0x20,
+    CpuFeatureSse41 = 0x40,
+    CpuFeatureAvx = 0x100,
+    CpuFeatureAvxOsSaved = 0x200,
+    CpuFeatureAvx2Group = 0x8000,
+};
+
+// The probe result of one process: written once, by the first probe.
+struct ProbeCache {
+    CpuFeatureMask cachedFeatures;
+    int32_t featuresProbed;
+};
+
+// Probe through the given primitives and cache (the seam tests use).
+int32_t ProbeCpuFeaturesWith(const CpuPrimitives& cpu, ProbeCache& cache, CpuFeatureMask* mask);
+// Tier rules, in their order, applied to a probe result.
+CpuTier ChooseTier(int32_t probed, CpuFeatureMask mask);
+
+// The process's probe: the real processor and the process-wide cache.
+int32_t ProbeCpuFeatures(CpuFeatureMask* mask);
+// Probes (once per process) and stores the selected tier.
+void InitDispatch();
+// The tier InitDispatch stored; internal, never exported by the libraries.
+CpuTier SelectedTier();
+
+// Process-wide state, statically initialised to zero.
+extern int32_t selectedTier;
+
+}  // namespace zelk

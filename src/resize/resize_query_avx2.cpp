@@ -1,0 +1,2 @@
+// Resize size queries built for the avx2 tier.
+#include "resize/resize_query.inl"

@@ -1,0 +1,2 @@
+// Resize size queries built for the generic tier.
+#include "resize/resize_query.inl"
