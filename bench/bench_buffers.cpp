@@ -12,8 +12,6 @@ namespace bench {
 
 namespace {
 
-// The cold pool is this many times the last-level cache.
-constexpr std::size_t kColdPoolFactor = 4;
 constexpr std::size_t kPage = 4096;
 // Destination starts half a page off the source's alignment, so equal
 // offsets in the two never alias in the store-to-load checks.
@@ -50,18 +48,31 @@ void FillRandom(uint8_t* p, std::size_t n, uint64_t seed) {
     for (; i < n; ++i) p[i] = static_cast<uint8_t>(i * 131u);
 }
 
-struct LivePool {
-    int jobIndex = -1;
-    void* block = nullptr;
-    BufferPool pool = {0, 0, 0, nullptr};
-};
+// Built on first use and kept: rows may run in any order (interleaved
+// repetitions), and rebuilding a pool would cost more than the rows.
+BufferPool* pools[64];
 
-LivePool live;
+BufferPool* BuildPool(const BenchJob& job) {
+    const std::size_t srcBytes = SourceBytes(job);
+    const std::size_t dstBytes = DestinationBytes(job);
+    const std::size_t setBytes = RoundUp(srcBytes, kPage) + RoundUp(dstBytes + kDstStagger, kPage);
+    const std::size_t coldBytes = kColdPoolFactor * LastLevelCache().lastLevelBytes;
+    std::size_t setCount = (coldBytes + setBytes - 1) / setBytes;
+    if (setCount < 2) setCount = 2;
 
-void ReleaseLivePool() {
-    std::free(live.block);
-    delete[] live.pool.sets;
-    live = LivePool();
+    uint8_t* block = static_cast<uint8_t*>(std::aligned_alloc(kPage, setCount * setBytes));
+    if (block == nullptr) std::abort();
+    BufferPool* pool = new BufferPool{srcBytes, dstBytes, static_cast<int>(setCount),
+                                      new BufferSet[setCount]};
+    for (std::size_t i = 0; i < setCount; ++i) {
+        uint8_t* set = block + i * setBytes;
+        pool->sets[i].src = set;
+        pool->sets[i].dst = set + RoundUp(srcBytes, kPage) + kDstStagger;
+        // Touch every page now, so no row pays for first-use faults.
+        FillRandom(pool->sets[i].src, srcBytes, 0x9E3779B97F4A7C15ull + i);
+        std::memset(pool->sets[i].dst, 0, dstBytes);
+    }
+    return pool;
 }
 
 }  // namespace
@@ -96,34 +107,12 @@ CacheInfo LastLevelCache() {
 }
 
 const BufferPool& PoolForJob(int jobIndex) {
-    if (live.jobIndex == jobIndex) return live.pool;
-    ReleaseLivePool();
-
-    const BenchJob& job = kBenchJobs[jobIndex];
-    const std::size_t srcBytes = SourceBytes(job);
-    const std::size_t dstBytes = DestinationBytes(job);
-    const std::size_t setBytes = RoundUp(srcBytes, kPage) + RoundUp(dstBytes + kDstStagger, kPage);
-    const std::size_t coldBytes = kColdPoolFactor * LastLevelCache().lastLevelBytes;
-    std::size_t setCount = (coldBytes + setBytes - 1) / setBytes;
-    if (setCount < 2) setCount = 2;
-
-    live.block = std::aligned_alloc(kPage, setCount * setBytes);
-    if (live.block == nullptr) std::abort();
-    live.jobIndex = jobIndex;
-    live.pool.srcBytes = srcBytes;
-    live.pool.dstBytes = dstBytes;
-    live.pool.setCount = static_cast<int>(setCount);
-    live.pool.sets = new BufferSet[setCount];
-    uint8_t* base = static_cast<uint8_t*>(live.block);
-    for (std::size_t i = 0; i < setCount; ++i) {
-        uint8_t* set = base + i * setBytes;
-        live.pool.sets[i].src = set;
-        live.pool.sets[i].dst = set + RoundUp(srcBytes, kPage) + kDstStagger;
-        // Touch every page now, so no row pays for first-use faults.
-        FillRandom(live.pool.sets[i].src, srcBytes, 0x9E3779B97F4A7C15ull + i);
-        std::memset(live.pool.sets[i].dst, 0, dstBytes);
+    if (jobIndex < 0 || jobIndex >= kBenchJobCount ||
+        jobIndex >= static_cast<int>(sizeof(pools) / sizeof(pools[0]))) {
+        std::abort();
     }
-    return live.pool;
+    if (pools[jobIndex] == nullptr) pools[jobIndex] = BuildPool(kBenchJobs[jobIndex]);
+    return *pools[jobIndex];
 }
 
 }  // namespace bench

@@ -25,6 +25,9 @@ struct BufferPool {
     BufferSet* sets;
 };
 
+// The cold pool holds this many times the last-level cache.
+constexpr std::size_t kColdPoolFactor = 4;
+
 struct CacheInfo {
     std::size_t lastLevelBytes;
     std::string source;  // where the size was read
@@ -33,8 +36,7 @@ struct CacheInfo {
 // Largest data or unified cache of the processor this thread runs on.
 CacheInfo LastLevelCache();
 
-// The pool of the given job. One pool is alive at a time: asking for
-// another job's releases the previous one, so register rows job by job.
+// The pool of the given job, built on first use and kept until exit.
 const BufferPool& PoolForJob(int jobIndex);
 
 }  // namespace bench

@@ -48,6 +48,7 @@ void AddContext() {
     benchmark::AddCustomContext("zelk_library_flags", ZELK_BENCH_LIBRARY_FLAGS);
     benchmark::AddCustomContext("zelk_llc_bytes", std::to_string(cache.lastLevelBytes));
     benchmark::AddCustomContext("zelk_llc_source", cache.source);
+    benchmark::AddCustomContext("zelk_cold_pool_factor", std::to_string(kColdPoolFactor));
     benchmark::AddCustomContext("zelk_allowed_cpus", AllowedCpus());
     benchmark::AddCustomContext("opencv_version", OpenCvVersion());
     benchmark::AddCustomContext("opencv_excluded", verdict.excluded ? "yes" : "no");

@@ -3,14 +3,15 @@
 file the gnuplot script draws.
 
 Row names are <job>/<size>/<hot|cold>/<impl>[/real_time]; each row's time
-is the median of its repetitions. Standard library only.
+is the fastest of its repetitions (each repetition the mean time per call
+over its iterations): on a shared machine noise only ever adds time.
+Standard library only.
 """
 
 import argparse
 import json
 import os
 import platform
-import statistics
 import subprocess
 import sys
 
@@ -39,6 +40,8 @@ PEER_CALLS = {
 LARGE_SPEEDUP = 2.0   # jobs at 1080p and 720p: at least this much faster than the fastest peer
 SMALL_SPEEDUP = 1.0   # 640x480 and 320x240 jobs: not slower than any peer
 FLOOR_LIMIT = 2.5     # I420 conversions: within this factor of the hot traffic floor
+# A tier this much slower than generic is beyond the run-to-run noise here.
+TIER_NOISE = 1.05
 
 
 class Row:
@@ -51,7 +54,7 @@ class Row:
 
     @property
     def time(self):
-        return statistics.median(self.times) if self.times and not self.error else None
+        return min(self.times) if self.times and not self.error else None
 
 
 class Job:
@@ -266,11 +269,14 @@ def write_markdown(out, results, jobs, args):
 
     w("## Method\n\n")
     w("- One process, one thread, pinned with `taskset` to one core. Every row of a job runs on "
-      "the same buffers in the same run. Time per call is wall-clock, the median of %d "
-      "repetitions of at least %s s each.\n" % (reps, args.min_time))
+      "the same buffers in the same run. Time per call is wall-clock, the fastest of %d "
+      "repetitions of at least %s s each (each repetition the mean over its iterations); the "
+      "repetitions of all rows run interleaved in random order, so a burst of load on the "
+      "shared machine cannot skew one row alone.\n" % (reps, args.min_time))
     w("- **hot**: the same source and destination on every call. **cold**: each call takes the "
-      "next buffer set of a pool holding 4× the last-level cache (at least two sets), so its "
-      "source and destination have been evicted since their last use.\n")
+      "next buffer set of a pool holding %s× the last-level cache (at least two sets), so its "
+      "source and destination have been evicted since their last use.\n"
+      % ctx.get("zelk_cold_pool_factor", "?"))
     w("- Rows: **export** is the whole exported call as a host makes it through the shared "
       "library (record and work-buffer allocation, setup, release included). **engine-TIER** "
       "is that tier's resize or conversion routine alone, called directly, with a record and "
@@ -328,10 +334,14 @@ def write_markdown(out, results, jobs, args):
     elif not flagged:
         w("Every tier is at least as fast as the generic tier on every job.\n\n")
     else:
-        w("Tiers slower than the plain generic tier:\n\n")
-        w("| Job | Buffers | Tier | Time over generic |\n|---|---|---|---|\n")
+        beyond = sum(1 for f in flagged if f[3] > TIER_NOISE)
+        w("Tiers slower than the plain generic tier on the same job and buffers (%d by more "
+          "than %d%%, beyond the run-to-run noise of this machine):\n\n"
+          % (beyond, round((TIER_NOISE - 1) * 100)))
+        w("| Job | Buffers | Tier | Time over generic | Beyond noise |\n|---|---|---|---|---|\n")
         for job, temperature, tier, ratio in flagged:
-            w("| %s | %s | %s | %.2f× |\n" % (job.title, temperature, tier, ratio))
+            w("| %s | %s | %s | %.2f× | %s |\n" % (job.title, temperature, tier, ratio,
+                                                   "**yes**" if ratio > TIER_NOISE else "no"))
         w("\n")
 
     w("## Plot\n\n![Output megapixels per second, hot and cold](benchmarks.png)\n\n")

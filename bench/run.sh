@@ -5,7 +5,7 @@
 #
 # Knobs (environment): ZELK_BENCH_CPU (core to pin to; default the highest
 # core this shell may use), ZELK_BENCH_MIN_TIME (seconds per repetition,
-# default 0.1), ZELK_BENCH_REPETITIONS (default 3), ZELK_BENCH_FILTER (Google
+# default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_FILTER (Google
 # Benchmark regex; a filtered run still rewrites the page), ZELK_BENCH_JOBS
 # (parallel compile jobs, default at most 4).
 set -euo pipefail
@@ -42,14 +42,15 @@ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target zelk_bench -j "$jobs"
 
 cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
-min_time="${ZELK_BENCH_MIN_TIME:-0.1}"
-repetitions="${ZELK_BENCH_REPETITIONS:-3}"
+min_time="${ZELK_BENCH_MIN_TIME:-0.05}"
+repetitions="${ZELK_BENCH_REPETITIONS:-5}"
 filter=()
 [[ -n "${ZELK_BENCH_FILTER:-}" ]] && filter=(--benchmark_filter="$ZELK_BENCH_FILTER")
 
 echo "bench: running on core $cpu (min time ${min_time}s, $repetitions repetitions)"
 taskset -c "$cpu" "$build/bench/zelk_bench" \
   --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
   --benchmark_out="$build/results.json" --benchmark_out_format=json \
   --zelk_opencv_info="$build/opencv_build_info.txt" "${filter[@]}"
 
