@@ -16,11 +16,11 @@ set logscale y
 set yrange [10:*]
 set ylabel "output megapixels per second (log scale)"
 set grid ytics
-set key top right
+set key outside top center horizontal
 set xtics rotate by -30 nomirror
-set multiplot layout 2,1 title "ZelkImageUtils benchmark: one core, higher is better (missing bar: not measured or failed)"
+set multiplot layout 2,1
 
-set title "hot buffers (same buffers every call)"
+set title "ZelkImageUtils benchmark, one core, higher is better (a missing bar was not measured or failed)\nhot buffers (same buffers every call)"
 plot datafile index 0 using 2:xtic(1) title "ZelkImageUtils export" lc rgb "#1b9e77", \
      '' index 0 using 3 title "OpenCV" lc rgb "#7570b3", \
      '' index 0 using 4 title "libyuv" lc rgb "#d95f02", \

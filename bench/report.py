@@ -95,8 +95,9 @@ def to_microseconds(value, unit):
 
 
 def load_jobs(results):
+    """Jobs in the order their rows were registered (the run interleaves them)."""
     jobs = {}
-    order = []
+    first_family = {}
     for entry in results["benchmarks"]:
         if entry.get("run_type", "iteration") != "iteration":
             continue
@@ -107,7 +108,8 @@ def load_jobs(results):
         key = kind + "/" + size
         if key not in jobs:
             jobs[key] = Job(kind, size)
-            order.append(key)
+        family = entry.get("family_index", len(first_family))
+        first_family[key] = min(first_family.get(key, family), family)
         row = jobs[key].rows[temperature].setdefault(impl, Row())
         if entry.get("error_occurred"):
             row.error = entry.get("error_message", "failed")
@@ -116,7 +118,7 @@ def load_jobs(results):
         row.label = entry.get("label", "")
         row.out_pixels = entry.get("out_pixels")
         row.pool_sets = entry.get("pool_sets")
-    return [jobs[k] for k in order]
+    return [jobs[k] for k in sorted(jobs, key=lambda k: first_family[k])]
 
 
 def fastest_peer(job, temperature, peers):
@@ -271,9 +273,11 @@ def write_markdown(out, results, jobs, args):
     w("- One process, one thread, pinned with `taskset` to one core. Every row of a job runs on "
       "the same buffers in the same run. Time per call is wall-clock, the fastest of %d "
       "repetitions of at least %s s each (each repetition the mean over its iterations); the "
-      "repetitions of all rows run interleaved in random order, so a burst of load on the "
-      "shared machine cannot skew one row alone.\n" % (reps, args.min_time))
-    w("- **hot**: the same source and destination on every call. **cold**: each call takes the "
+      "repetitions of all rows run interleaved in random order, so a burst of load from other "
+      "processes cannot skew one row alone.\n" % (reps, args.min_time))
+    w("- **hot**: the same source and destination on every call (the 1080p and 720p jobs' "
+      "buffers then sit in the last-level cache, the small jobs' in L2). **cold**: each call "
+      "takes the "
       "next buffer set of a pool holding %s× the last-level cache (at least two sets), so its "
       "source and destination have been evicted since their last use.\n"
       % ctx.get("zelk_cold_pool_factor", "?"))
