@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# make bench: install what is missing, build the benchmark in release mode
+# in build/bench, run it on one pinned core, and regenerate
+# docs/benchmarks.md and docs/benchmarks.png.
+#
+# Knobs (environment): ZELK_BENCH_CPU (core to pin to; default the highest
+# core this shell may use), ZELK_BENCH_MIN_TIME (seconds per repetition,
+# default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_FILTER (Google
+# Benchmark regex; a filtered run still rewrites the page), ZELK_BENCH_JOBS
+# (parallel compile jobs, default at most 4).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+build="build/bench"
+packages=(libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox cmake g++ python3 util-linux)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "bench: installing ${missing[*]}"
+  if [[ -f tools/install-deps.sh ]]; then
+    bash tools/install-deps.sh bench
+  else
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+fi
+
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+jobs="${ZELK_BENCH_JOBS:-$(nproc)}"
+((jobs > 4)) && [[ -z "${ZELK_BENCH_JOBS:-}" ]] && jobs=4
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DZELK_BUILD_BENCH=ON -DZELK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target zelk_bench -j "$jobs"
+
+cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
+min_time="${ZELK_BENCH_MIN_TIME:-0.05}"
+repetitions="${ZELK_BENCH_REPETITIONS:-5}"
+filter=()
+[[ -n "${ZELK_BENCH_FILTER:-}" ]] && filter=(--benchmark_filter="$ZELK_BENCH_FILTER")
+
+echo "bench: running on core $cpu (min time ${min_time}s, $repetitions repetitions)"
+taskset -c "$cpu" "$build/bench/zelk_bench" \
+  --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+  --benchmark_out="$build/results.json" --benchmark_out_format=json \
+  --zelk_opencv_info="$build/opencv_build_info.txt" "${filter[@]}"
+
+mkdir -p docs
+python3 bench/report.py --json "$build/results.json" --markdown docs/benchmarks.md \
+  --plot-data "$build/plot.dat" --opencv-info "$build/opencv_build_info.txt" \
+  --cpu "$cpu" --min-time "$min_time"
+gnuplot -e "datafile='$build/plot.dat'; outfile='docs/benchmarks.png'" bench/plot.gp
+echo "bench: wrote docs/benchmarks.md and docs/benchmarks.png"
