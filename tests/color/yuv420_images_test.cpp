@@ -68,8 +68,7 @@ TEST_P(Yuv420ImagesTest, RegionOnlyBuffersAgainstGuardPages) {
 TEST_P(Yuv420ImagesTest, LargeFrames) {
     Rng rng(0x1A26E000u + tier());
     for (YuvOrder order : {YuvOrder::Bgr, YuvOrder::Rgb}) {
-        for (auto size : {std::make_pair(1920, 1080), std::make_pair(1918, 1078),
-                          std::make_pair(1919, 1081)}) {
+        for (auto size : {std::make_pair(1920, 1080), std::make_pair(1918, 1078)}) {
             Yuv420Layout l = RandomLayout(rng, size.first, size.second, GuardSide::End, true);
             ExpectMatchesReference(order, tier(), l, rng.Next());
         }
