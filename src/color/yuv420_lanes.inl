@@ -41,19 +41,15 @@ constexpr LaneCoefficients LaneCoefficientsFor(bool rgbOrder) {
 // The same lane arithmetic in plain integers (>> on negative values is an
 // arithmetic shift, as mulhi is).
 template <bool kRgb>
-static inline void ConvertLaneBlock(const uint8_t* y0, const uint8_t* y1, uint8_t uSample,
-                                    uint8_t vSample, uint8_t* d0, uint8_t* d1) {
+static inline BlockChroma LaneChromaOf(uint8_t uSample, uint8_t vSample) {
     constexpr LaneCoefficients k = LaneCoefficientsFor(kRgb);
     const int32_t cu = 16 * uSample - 2048;
     const int32_t cv = 16 * vSample - 2048;
-    ScalarChroma c;
+    BlockChroma c;
     c.b = ((cu * k.bu) >> 16) >> 1;
     c.g = (((cu * k.gu) >> 16) + ((cv * k.gv) >> 16)) >> 1;
     c.r = ((cv * k.rv) >> 16) >> 1;
-    StoreScalarPixel(d0, y0[0], c, kRgb);
-    StoreScalarPixel(d0 + 3, y0[1], c, kRgb);
-    StoreScalarPixel(d1, y1[0], c, kRgb);
-    StoreScalarPixel(d1 + 3, y1[1], c, kRgb);
+    return c;
 }
 
 // ---- groups of eight blocks in 128-bit vectors
@@ -258,16 +254,8 @@ static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, con
     }
     if (kScalarTail) {
         ConvertScalarBlocks(y0, y1, u, v, d0, d1, left, 0, kRgb);
-        return;
-    }
-    for (; left > 0; --left) {
-        ConvertLaneBlock<kRgb>(y0, y1, *u, *v, d0, d1);
-        y0 += 2;
-        y1 += 2;
-        ++u;
-        ++v;
-        d0 += 6;
-        d1 += 6;
+    } else {
+        ConvertBlocks(y0, y1, u, v, d0, d1, left, LaneChromaOf<kRgb>, kRgb);
     }
 }
 
