@@ -117,6 +117,17 @@ std::set<int> ByOneSample(const Differences& d, int channel, bool byU) {
     return values;
 }
 
+// Differences of one tier from the generic tier, lower and higher by one.
+struct Relation {
+    Differences lower;
+    Differences higher;
+};
+
+Relation RelationToGeneric(YuvOrder order, int tier, int blocks, const Terms& generic) {
+    const Terms terms = MeasureTerms(order, tier, blocks);
+    return Relation{Compare(terms, generic, -1), Compare(terms, generic, +1)};
+}
+
 class Yuv420RelationTest : public zelk::test::PerTierTest {};
 
 TEST_P(Yuv420RelationTest, BgrAgainstGeneric) {
@@ -124,9 +135,9 @@ TEST_P(Yuv420RelationTest, BgrAgainstGeneric) {
     const Terms generic = MeasureTerms(YuvOrder::Bgr, 0, 256);
     for (int blocks : {256, 7}) {
         SCOPED_TRACE(blocks);
-        const Terms terms = MeasureTerms(YuvOrder::Bgr, tier(), blocks);
-        const Differences lower = Compare(terms, generic, -1);
-        const Differences higher = Compare(terms, generic, +1);
+        const Relation r = RelationToGeneric(YuvOrder::Bgr, tier(), blocks, generic);
+        const Differences& lower = r.lower;
+        const Differences& higher = r.higher;
         EXPECT_TRUE(lower.pairs[kB].empty());
         EXPECT_TRUE(higher.pairs[kB].empty());
         EXPECT_EQ(lower.pairs[kG].size(), 16334u);
@@ -141,9 +152,9 @@ TEST_P(Yuv420RelationTest, RgbAgainstGeneric) {
     const Terms generic = MeasureTerms(YuvOrder::Rgb, 0, 256);
     for (int blocks : {256, 7}) {
         SCOPED_TRACE(blocks);
-        const Terms terms = MeasureTerms(YuvOrder::Rgb, tier(), blocks);
-        const Differences lower = Compare(terms, generic, -1);
-        const Differences higher = Compare(terms, generic, +1);
+        const Relation r = RelationToGeneric(YuvOrder::Rgb, tier(), blocks, generic);
+        const Differences& lower = r.lower;
+        const Differences& higher = r.higher;
         EXPECT_EQ(ByOneSample(lower, kB, true).size(), 128u);
         EXPECT_TRUE(higher.pairs[kB].empty());
         EXPECT_EQ(ByOneSample(lower, kR, false).size(), 127u);
