@@ -1,0 +1,84 @@
+// Sixteen blocks at a time in 256-bit vectors, for the AVX2 tier. Included by
+// yuv420_lanes.inl inside its namespace; the lane arithmetic and the byte
+// layout are those of the 128-bit group, one group per 128-bit half (the
+// byte shuffle works within halves), so the two halves hold the output of
+// blocks 0-7 and 8-15.
+
+struct ChromaLanes256 {
+    __m256i b;
+    __m256i g;
+    __m256i r;
+};
+
+template <bool kRgb>
+static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
+    constexpr LaneCoefficients k = LaneCoefficientsFor(kRgb);
+    const __m256i bias = _mm256_set1_epi16(2048);
+    const __m256i cu = _mm256_sub_epi16(_mm256_slli_epi16(u, 4), bias);
+    const __m256i cv = _mm256_sub_epi16(_mm256_slli_epi16(v, 4), bias);
+    ChromaLanes256 c;
+    c.b = _mm256_srai_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.bu)), 1);
+    c.g = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.gu)),
+                                             _mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.gv))),
+                            1);
+    c.r = _mm256_srai_epi16(_mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.rv)), 1);
+    return c;
+}
+
+static inline __m256i InterleaveMask256(int part, int channel) {
+    return _mm256_broadcastsi128_si256(InterleaveMask(part, channel));
+}
+
+static inline __m256i Interleave256(__m256i first, __m256i second, __m256i third, int part) {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(first, InterleaveMask256(part, 0)),
+                        _mm256_shuffle_epi8(second, InterleaveMask256(part, 1))),
+        _mm256_shuffle_epi8(third, InterleaveMask256(part, 2)));
+}
+
+// 32 Y bytes to 96 output bytes.
+template <bool kRgb, bool kAligned>
+static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8_t* d) {
+    const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    const __m256i even = _mm256_and_si256(luma, _mm256_set1_epi16(0xFF));
+    const __m256i odd = _mm256_srli_epi16(luma, 8);
+    const __m256i b =
+        _mm256_packus_epi16(_mm256_add_epi16(even, c.b), _mm256_add_epi16(odd, c.b));
+    const __m256i g =
+        _mm256_packus_epi16(_mm256_add_epi16(even, c.g), _mm256_add_epi16(odd, c.g));
+    const __m256i r =
+        _mm256_packus_epi16(_mm256_add_epi16(even, c.r), _mm256_add_epi16(odd, c.r));
+    const __m256i first = kRgb ? r : b;
+    const __m256i third = kRgb ? b : r;
+    // Part p holds output bytes 16p .. 16p+15 of blocks 0-7 in its low half
+    // and of blocks 8-15 in its high half.
+    const __m256i p0 = Interleave256(first, g, third, 0);
+    const __m256i p1 = Interleave256(first, g, third, 1);
+    const __m256i p2 = Interleave256(first, g, third, 2);
+    if (kAligned) {
+        __m128i* to = reinterpret_cast<__m128i*>(d);
+        _mm_store_si128(to + 0, _mm256_castsi256_si128(p0));
+        _mm_store_si128(to + 1, _mm256_castsi256_si128(p1));
+        _mm_store_si128(to + 2, _mm256_castsi256_si128(p2));
+        _mm_store_si128(to + 3, _mm256_extracti128_si256(p0, 1));
+        _mm_store_si128(to + 4, _mm256_extracti128_si256(p1, 1));
+        _mm_store_si128(to + 5, _mm256_extracti128_si256(p2, 1));
+    } else {
+        __m256i* to = reinterpret_cast<__m256i*>(d);
+        _mm256_storeu_si256(to + 0, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(p2, p0, 0x30));
+        _mm256_storeu_si256(to + 2, _mm256_permute2x128_si256(p1, p2, 0x31));
+    }
+}
+
+template <bool kRgb, bool kAligned>
+static inline void ConvertGroup16(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                                  const uint8_t* v, uint8_t* d0, uint8_t* d1) {
+    const __m256i uLanes =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u)));
+    const __m256i vLanes =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    const ChromaLanes256 c = ChromaLanesOf256<kRgb>(uLanes, vLanes);
+    ConvertRow32<kRgb, kAligned>(y0, c, d0);
+    ConvertRow32<kRgb, kAligned>(y1, c, d1);
+}
