@@ -1,20 +1,22 @@
 // The pixel copy of the nearest-neighbour resize: region pixel (i, j) is the
 // three bytes at src + rowOffsets[i] + columnOffsets[j]. Rows are written top
-// to bottom, each left to right, and never a byte outside the region.
+// to bottom, and no byte outside the region is written.
 #include "common/tier_unit.h"
 
 #include <stdint.h>
 #include <string.h>
 
+#include "resize/nearest_row_layout.h"
 #include "resize/resize_region.h"
+
+#if ZELK_TIER_LEVEL >= 2
+#include "resize/nearest_shuffle.inl"
+#endif
 
 namespace zelk {
 namespace ZELK_TIER {
 
 namespace {
-
-// The work buffer is the caller's bytes: its tables make no alignment claim.
-typedef int32_t BufferOffset __attribute__((aligned(1)));
 
 inline void CopyPixel(uint8_t* to, const uint8_t* from) {
     to[0] = from[0];
@@ -31,37 +33,43 @@ inline void CopyPixelAndNextByte(uint8_t* to, const uint8_t* from) {
     memcpy(to, &bytes, sizeof bytes);
 }
 
-// One region row: the first `wideColumns` pixels by 4-byte moves, the rest
-// byte by byte.
-inline void CopyRowC3(const uint8_t* srcRow, uint8_t* dstRow, int32_t width,
-                      const BufferOffset* columnOffsets, int32_t wideColumns) {
+// Region columns from layout.firstPixelColumn on: those before
+// layout.wideColumns by 4-byte moves, the rest byte by byte.
+inline void CopyRowPixelsC3(const uint8_t* srcRow, uint8_t* dstRow, const RowLayout& layout) {
+    const BufferOffset* offsets = layout.columnOffsets;
+    const int32_t count = layout.width - layout.firstPixelColumn;
+    const int32_t wide = layout.wideColumns > layout.firstPixelColumn
+                             ? layout.wideColumns - layout.firstPixelColumn
+                             : 0;
+    uint8_t* to = dstRow + size_t(3) * size_t(layout.firstPixelColumn);
     int32_t j = 0;
-    uint8_t* to = dstRow;
-    for (; j + 4 <= wideColumns; j += 4, to += 12) {
-        CopyPixelAndNextByte(to, srcRow + columnOffsets[j]);
-        CopyPixelAndNextByte(to + 3, srcRow + columnOffsets[j + 1]);
-        CopyPixelAndNextByte(to + 6, srcRow + columnOffsets[j + 2]);
-        CopyPixelAndNextByte(to + 9, srcRow + columnOffsets[j + 3]);
+    for (; j + 4 <= wide; j += 4, to += 12) {
+        CopyPixelAndNextByte(to, srcRow + offsets[j]);
+        CopyPixelAndNextByte(to + 3, srcRow + offsets[j + 1]);
+        CopyPixelAndNextByte(to + 6, srcRow + offsets[j + 2]);
+        CopyPixelAndNextByte(to + 9, srcRow + offsets[j + 3]);
     }
-    for (; j < wideColumns; ++j, to += 3) CopyPixelAndNextByte(to, srcRow + columnOffsets[j]);
-    for (; j < width; ++j, to += 3) CopyPixel(to, srcRow + columnOffsets[j]);
+    for (; j < wide; ++j, to += 3) CopyPixelAndNextByte(to, srcRow + offsets[j]);
+    for (; j < count; ++j, to += 3) CopyPixel(to, srcRow + offsets[j]);
 }
 
 // A region row whose source row is the previous region row's holds the same
 // bytes, so it is taken from that row, already in cache. memmove: rows of a
 // destination whose step is shorter than a row overlap.
-void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t width,
-                  int32_t height, const BufferOffset* rowOffsets,
-                  const BufferOffset* columnOffsets,
-                  int32_t wideColumns) {
-    const size_t rowBytes = size_t(3) * size_t(width);
+void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
+                  const BufferOffset* rowOffsets, const RowLayout& layout) {
+    const size_t rowBytes = size_t(3) * size_t(layout.width);
     uint8_t* previous = nullptr;
     for (int32_t i = 0; i < height; ++i) {
         uint8_t* dstRow = dst + ByteOffset(dstStep, i);
         if (i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
             memmove(dstRow, previous, rowBytes);
         } else {
-            CopyRowC3(src + rowOffsets[i], dstRow, width, columnOffsets, wideColumns);
+            const uint8_t* srcRow = src + rowOffsets[i];
+#if ZELK_TIER_LEVEL >= 2
+            ShuffleRowBlocksC3(srcRow, dstRow, layout);
+#endif
+            CopyRowPixelsC3(srcRow, dstRow, layout);
         }
         previous = dstRow;
     }

@@ -78,18 +78,30 @@ int32_t ResizeNearestC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     }
 #endif
 
-    // In 32-bit builds the offsets wrap modulo 2^32 like the addresses do.
-    BufferOffset* columnOffsets = reinterpret_cast<BufferOffset*>(buffer);
-    BufferOffset* rowOffsets = columnOffsets + width;
-    for (int32_t j = 0; j < width; ++j) {
-        columnOffsets[j] = static_cast<int32_t>(ByteOffset(3, columnIndices[j]));
+    RowLayout layout = {};
+    layout.width = width;
+    layout.windowBytes = 16;
+    uint8_t* tables = buffer;
+#if ZELK_TIER_LEVEL >= 2
+    tables += PlanShuffleBlocks(layout, columnIndices, columns.srcLength, buffer);
+#endif
+    // The columns the blocks leave, then the rows. In 32-bit builds the
+    // offsets wrap modulo 2^32 like the addresses do.
+    BufferOffset* columnOffsets = reinterpret_cast<BufferOffset*>(tables);
+    const int32_t pixelColumns = width - layout.firstPixelColumn;
+    for (int32_t j = 0; j < pixelColumns; ++j) {
+        columnOffsets[j] =
+            static_cast<int32_t>(ByteOffset(3, columnIndices[layout.firstPixelColumn + j]));
     }
+    BufferOffset* rowOffsets = columnOffsets + pixelColumns;
     for (int32_t i = 0; i < height; ++i) {
-        rowOffsets[i] = static_cast<int32_t>(static_cast<uintptr_t>(ByteOffset(srcStep, rowIndices[i])) -
-                                             static_cast<uintptr_t>(srcOffset));
+        rowOffsets[i] = static_cast<int32_t>(
+            static_cast<uintptr_t>(ByteOffset(srcStep, rowIndices[i])) -
+            static_cast<uintptr_t>(srcOffset));
     }
-    CopyPixelsC3(src, dst, dstStep, width, height, rowOffsets, columnOffsets,
-                 CountWideColumns(columns, dstOffset.x, width));
+    layout.columnOffsets = columnOffsets;
+    layout.wideColumns = CountWideColumns(columns, dstOffset.x, width);
+    CopyPixelsC3(src, dst, dstStep, height, rowOffsets, layout);
     return status;
 }
 

@@ -170,6 +170,9 @@ TEST_P(NearestResizeTest, TouchesNothingOutsideItsBuffers) {
     const ImageSize cases[][2] = {
         {{4, 4}, {2, 2}},   {{2, 3}, {7, 5}},   {{1, 1}, {9, 2}},  {{9, 1}, {1, 9}},
         {{13, 7}, {13, 7}}, {{31, 9}, {17, 4}}, {{5, 2}, {64, 3}}, {{64, 3}, {5, 2}},
+        // Rows long enough for whole 16-byte blocks of one and two loads.
+        {{40, 3}, {60, 2}}, {{60, 2}, {40, 3}}, {{100, 2}, {57, 2}}, {{33, 2}, {33, 2}},
+        {{11, 2}, {16, 2}}, {{190, 2}, {100, 3}},
     };
     zelk::test::Rng rng(0x6A2Du);
     for (const auto& c : cases) {
