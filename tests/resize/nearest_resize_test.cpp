@@ -227,6 +227,34 @@ TEST_P(NearestResizeTest, TouchesNothingOutsideItsBuffers) {
     }
 }
 
+// The row plan and the tables fit the queried work buffer at every width,
+// shrinking, equal and growing, and the result stays the reference's.
+TEST_P(NearestResizeTest, QueriedWorkBufferSufficesAtEveryWidth) {
+    zelk::test::Rng rng(0xB0Fu);
+    for (int32_t width = 1; width <= 160; ++width) {
+        for (int32_t srcWidth : {width, 2 * width, 3 * width / 2 + 1, 2 * width / 3 + 1}) {
+            const ImageSize s = {srcWidth, 3};
+            const ImageSize d = {width, 2};
+            GuardedImage src(3 * s.width, s.height, 3 * s.width);
+            rng.Fill(src.block(), src.blockSize());
+            NearestRecord record(tier(), s, d);
+            uint32_t bufferSize = 0;
+            ASSERT_EQ(zelk::kQueryResizeBufferSizeTable[tier()](record.spec(), d, 3, &bufferSize),
+                      zelk::StatusOk);
+            GuardedBlock buffer(bufferSize);
+            GuardedImage dst(3 * d.width, d.height, 3 * d.width);
+            ASSERT_EQ(Resize(src.row0(), src.step(), dst.row0(), dst.step(), {0, 0}, d,
+                             record.spec(), buffer.data()),
+                      zelk::StatusOk);
+            std::vector<uint8_t> expected(dst.blockSize());
+            zelk::ref::ResizeNearestC3(src.row0(), src.step(), s.width, s.height,
+                                       expected.data(), 3 * d.width, d.width, d.height, fused());
+            ASSERT_EQ(std::memcmp(dst.block(), expected.data(), expected.size()), 0)
+                << s.width << " -> " << d.width;
+        }
+    }
+}
+
 TEST_P(NearestResizeTest, ChecksInOrderAndWriteNothing) {
     NearestRecord good(tier(), {8, 8}, {5, 4});
     std::vector<uint8_t> noRecord(4096, 0);
