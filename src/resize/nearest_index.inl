@@ -5,8 +5,10 @@
 //     index = trunc((i + 0.5) * (s / d) - 1e-10)
 //
 // The small term pulls a centre that lies exactly on the boundary between
-// two source positions onto the lower one, for as long as it is more than
-// half a unit in the last place of the centre (centres up to 2^20).
+// two source positions onto the lower one while it is more than half a unit
+// in the last place of the centre: for whole-number centres up to and
+// including 2^20. Above 2^20 it vanishes in the rounding, and such a centre
+// takes the upper position.
 //
 // Tiers 0 to 5 round the product and the difference separately and so build
 // identical tables whatever the blocking; tier 6 fuses the two into one
