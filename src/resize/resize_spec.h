@@ -63,6 +63,13 @@ static_assert(offsetof(AxisMap, highBorderCount) == 36, "map word 9");
 // alignment offset and the largest payload still fit the queried size.
 static_assert(sizeof(AxisMap) == 56, "AxisMap with 64-bit pointers");
 static_assert(sizeof(ResizeSpec) == 152, "ResizeSpec header with 64-bit pointers");
+static_assert(offsetof(ResizeSpec, reserved) == 20, "header words 5 to 8 as in 32-bit builds");
+static_assert(offsetof(ResizeSpec, verticalMap) == 40, "maps start at the pointer alignment");
+static_assert(offsetof(ResizeSpec, horizontalMap) == 96, "second map");
+static_assert(offsetof(AxisMap, indexTable) == 16, "first pointer after the four lengths");
+static_assert(offsetof(AxisMap, weightTable) == 32, "third pointer");
+static_assert(offsetof(AxisMap, reserved) == 40, "words after the pointers");
+static_assert(offsetof(AxisMap, highBorderCount) == 48, "last word, then padding");
 #endif
 static_assert(63 + kResizeSpecPayloadOffset <= 244, "queried record size covers the header");
 

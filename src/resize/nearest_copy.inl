@@ -1,0 +1,97 @@
+// The pixel copy of the nearest-neighbour resize: region pixel (i, j) is the
+// three bytes at src + rowOffsets[i] + columnOffsets[j]. Rows are written top
+// to bottom, and no byte outside the region is written.
+#include "common/tier_unit.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "resize/nearest_row_layout.h"
+#include "resize/resize_region.h"
+
+#if ZELK_TIER_LEVEL >= 2
+#include "resize/nearest_shuffle.inl"
+#endif
+
+namespace zelk {
+namespace ZELK_TIER {
+
+namespace {
+
+inline void CopyPixel(uint8_t* to, const uint8_t* from) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
+// The pixel and the byte after it in one move. Only for a source pixel that
+// is not the last of its row and a destination pixel whose following byte
+// the next pixel of the row rewrites.
+inline void CopyPixelAndNextByte(uint8_t* to, const uint8_t* from) {
+    uint32_t bytes;
+    memcpy(&bytes, from, sizeof bytes);
+    memcpy(to, &bytes, sizeof bytes);
+}
+
+// Region columns from layout.firstPixelColumn on: those before
+// layout.wideColumns by 4-byte moves, the rest byte by byte.
+inline void CopyRowPixelsC3(const uint8_t* srcRow, uint8_t* dstRow, const RowLayout& layout) {
+    const BufferOffset* offsets = layout.columnOffsets;
+    const int32_t count = layout.width - layout.firstPixelColumn;
+    const int32_t wide = layout.wideColumns > layout.firstPixelColumn
+                             ? layout.wideColumns - layout.firstPixelColumn
+                             : 0;
+    uint8_t* to = dstRow + size_t(3) * size_t(layout.firstPixelColumn);
+    int32_t j = 0;
+    for (; j + 4 <= wide; j += 4, to += 12) {
+        CopyPixelAndNextByte(to, srcRow + offsets[j]);
+        CopyPixelAndNextByte(to + 3, srcRow + offsets[j + 1]);
+        CopyPixelAndNextByte(to + 6, srcRow + offsets[j + 2]);
+        CopyPixelAndNextByte(to + 9, srcRow + offsets[j + 3]);
+    }
+    for (; j < wide; ++j, to += 3) CopyPixelAndNextByte(to, srcRow + offsets[j]);
+    for (; j < count; ++j, to += 3) CopyPixel(to, srcRow + offsets[j]);
+}
+
+// A region row whose source row is the previous region row's holds the same
+// bytes, so it is taken from that row, already in cache. memmove: rows of a
+// destination whose step is shorter than a row overlap.
+void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
+                  const BufferOffset* rowOffsets, const RowLayout& layout) {
+    const size_t rowBytes = size_t(3) * size_t(layout.width);
+    uint8_t* previous = nullptr;
+    for (int32_t i = 0; i < height; ++i) {
+        uint8_t* dstRow = dst + ByteOffset(dstStep, i);
+        if (i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
+            memmove(dstRow, previous, rowBytes);
+        } else {
+            const uint8_t* srcRow = src + rowOffsets[i];
+#if ZELK_TIER_LEVEL >= 2
+            ShuffleRowBlocksC3(srcRow, dstRow, layout);
+#endif
+            CopyRowPixelsC3(srcRow, dstRow, layout);
+        }
+        previous = dstRow;
+    }
+}
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+// Sources whose byte offsets do not fit 32 bits (more than 2 GiB apart):
+// every address straight from the index tables, in pointer-width arithmetic.
+void CopyPixelsFromIndicesC3(const uint8_t* origin, int32_t srcStep, uint8_t* dst,
+                             int32_t dstStep, int32_t width, int32_t height,
+                             const int32_t* rowIndices, const int32_t* columnIndices) {
+    for (int32_t i = 0; i < height; ++i) {
+        const uint8_t* srcRow = origin + ByteOffset(srcStep, rowIndices[i]);
+        uint8_t* to = dst + ByteOffset(dstStep, i);
+        for (int32_t j = 0; j < width; ++j, to += 3) {
+            CopyPixel(to, srcRow + ByteOffset(3, columnIndices[j]));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+}  // namespace ZELK_TIER
+}  // namespace zelk

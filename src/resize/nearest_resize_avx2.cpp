@@ -1,0 +1,2 @@
+// Nearest-neighbour resize built for the avx2 tier.
+#include "resize/nearest_resize.inl"

@@ -1,0 +1,2 @@
+// Nearest-neighbour setup built for the avx tier.
+#include "resize/nearest_setup.inl"

@@ -1,0 +1,2 @@
+// Nearest-neighbour setup built for the sse2 tier.
+#include "resize/nearest_setup.inl"

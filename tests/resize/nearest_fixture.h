@@ -1,0 +1,69 @@
+// Records, work buffers and images for the nearest-neighbour engine tests,
+// built with one tier's variants as the dispatch tables reach them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/types.h"
+#include "cpu/dispatch.h"
+#include "resize/resize_spec.h"
+
+namespace zelk {
+namespace test {
+
+inline uint32_t NearestSpecSize(ImageSize src, ImageSize dst) {
+    uint32_t specSize = 0;
+    uint32_t setupSize = 0;
+    EXPECT_EQ(kQueryResizeSizesTable[0](src, dst, InterpolationNearest, 0, &specSize, &setupSize),
+              StatusOk);
+    return specSize;
+}
+
+// A nearest record built by `tier` in a heap block of the queried size; the
+// block never moves, so the record's table pointers stay valid.
+class NearestRecord {
+public:
+    NearestRecord(int tier, ImageSize src, ImageSize dst)
+        : block_(NearestSpecSize(src, dst)) {
+        EXPECT_EQ(kInitResizeNearestTable[tier](src, dst, block_.data()), StatusOk);
+    }
+    uint8_t* spec() { return block_.data(); }
+    const ResizeSpec& record() { return *LocateResizeSpec(block_.data()); }
+    ResizeSpec& mutableRecord() { return *LocateResizeSpec(block_.data()); }
+
+private:
+    std::vector<uint8_t> block_;
+};
+
+// A work buffer of the size the tier's query gives for a region.
+inline std::vector<uint8_t> NearestWorkBuffer(int tier, const uint8_t* spec, ImageSize region) {
+    uint32_t size = 0;
+    const int32_t status = kQueryResizeBufferSizeTable[tier](spec, region, 3, &size);
+    EXPECT_TRUE(status == StatusOk || status == StatusSizeTruncated) << status;
+    return std::vector<uint8_t>(size);
+}
+
+// Pixel bytes of an image held in a vector: row r at data + r * step, with
+// bottom-up (negative) steps placing row 0 last.
+struct PackedImage {
+    PackedImage(int32_t width, int32_t height, int32_t step, uint8_t fill)
+        : width(width), height(height), step(step),
+          bytes(static_cast<std::size_t>(step < 0 ? -step : step) * (height - 1) + 3 * width,
+                fill) {}
+    uint8_t* row0() {
+        return bytes.data() + (step < 0 ? std::ptrdiff_t(-step) * (height - 1) : 0);
+    }
+    uint8_t* pixel(int32_t r, int32_t c) { return row0() + std::ptrdiff_t(r) * step + 3 * c; }
+
+    int32_t width;
+    int32_t height;
+    int32_t step;
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace test
+}  // namespace zelk
