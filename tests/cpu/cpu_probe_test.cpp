@@ -39,16 +39,20 @@ constexpr uint32_t kEcxHaswell = kEcxSandyBridge | kEcxFma | kEcxMovbe;
 constexpr uint32_t kEbx7Haswell = kEbx7Bmi1 | kEbx7Avx2 | kEbx7Bmi2 | (1u << 0) | (1u << 9);
 constexpr uint32_t kEdxBase = kEdxNoise | kEdxSse2;
 
-// One scripted processor: what CPUID reports, what XCR0 holds, and a record
-// of every primitive call the probe makes.
-struct ScriptedCpu {
+// What a processor reports: CPUID leaves 0, 1 and 7 and the XCR0 register.
+struct Processor {
     int32_t hasCpuid;
     uint32_t highestLeaf;
     uint32_t ecx1;
     uint32_t edx1;
     uint32_t ebx7;
     uint32_t xcr0;
+};
 
+// One scripted processor and a record of every primitive call the probe
+// makes.
+struct ScriptedCpu {
+    Processor cpu;
     int hasCpuidCalls;
     int osSupportsAvxCalls;
     std::vector<uint32_t> leavesRead;
@@ -61,7 +65,7 @@ ScriptedCpu* script = nullptr;
 
 int32_t ScriptedHasCpuid() {
     ++script->hasCpuidCalls;
-    return script->hasCpuid;
+    return script->cpu.hasCpuid;
 }
 
 void ScriptedReadCpuid(uint32_t regs[4], uint32_t leaf, uint32_t subleaf) {
@@ -69,14 +73,14 @@ void ScriptedReadCpuid(uint32_t regs[4], uint32_t leaf, uint32_t subleaf) {
     if (subleaf != 0) script->nonZeroSubleaf = true;
     regs[0] = regs[1] = regs[2] = regs[3] = 0;
     if (leaf == 0) {
-        regs[0] = script->highestLeaf;
+        regs[0] = script->cpu.highestLeaf;
         regs[1] = 0x756e6547;  // a vendor string, which the probe ignores
     } else if (leaf == 1) {
         regs[0] = 0x000306c3;
-        regs[2] = script->ecx1;
-        regs[3] = script->edx1;
-    } else if (leaf == 7 && leaf <= script->highestLeaf) {
-        regs[1] = script->ebx7;
+        regs[2] = script->cpu.ecx1;
+        regs[3] = script->cpu.edx1;
+    } else if (leaf == 7 && leaf <= script->cpu.highestLeaf) {
+        regs[1] = script->cpu.ebx7;
     }
 }
 
@@ -84,8 +88,8 @@ void ScriptedReadCpuid(uint32_t regs[4], uint32_t leaf, uint32_t subleaf) {
 // enabling both SSE and AVX state.
 int32_t ScriptedOsSupportsAvx() {
     ++script->osSupportsAvxCalls;
-    const bool reported = (script->ecx1 & kEcxOsxsave) && (script->ecx1 & kEcxAvx);
-    return reported && (script->xcr0 & 0x6) == 0x6 ? 1 : 0;
+    const bool reported = (script->cpu.ecx1 & kEcxOsxsave) && (script->cpu.ecx1 & kEcxAvx);
+    return reported && (script->cpu.xcr0 & 0x6) == 0x6 ? 1 : 0;
 }
 
 const zelk::CpuPrimitives kScriptedPrimitives = {ScriptedHasCpuid, ScriptedReadCpuid,
@@ -95,72 +99,79 @@ constexpr CpuFeatureMask kUntouched = 0xA5A5A5A5DEADBEEFull;
 
 struct ProbeCase {
     const char* name;
-    int32_t hasCpuid;
-    uint32_t highestLeaf;
-    uint32_t ecx1;
-    uint32_t edx1;
-    uint32_t ebx7;
-    uint32_t xcr0;
+    Processor cpu;
     // expected
     int32_t probed;
     CpuFeatureMask mask;
     int tier;
 };
 
+// Real processors and variants of them, one register changed.
+constexpr Processor kHaswell = {1, 13, kEcxHaswell, kEdxBase, kEbx7Haswell, kXcr0SseAvx};
+constexpr Processor kSandyBridge = {1, 13, kEcxSandyBridge, kEdxBase, 0, kXcr0SseAvx};
+constexpr Processor HighestLeaf(Processor p, uint32_t leaf) {
+    p.highestLeaf = leaf;
+    return p;
+}
+constexpr Processor Ecx1(Processor p, uint32_t ecx) {
+    p.ecx1 = ecx;
+    return p;
+}
+constexpr Processor Ebx7(Processor p, uint32_t ebx) {
+    p.ebx7 = ebx;
+    return p;
+}
+constexpr Processor Xcr0(Processor p, uint32_t xcr0) {
+    p.xcr0 = xcr0;
+    return p;
+}
+constexpr Processor Leaf1(uint32_t highest, uint32_t ecx, uint32_t edx) {
+    return {1, highest, ecx, edx, 0, 0};
+}
+
 const ProbeCase kProbeCases[] = {
-    {"NoCpuid", 0, 0, 0, 0, 0, 0, 0, kUntouched, 0},
-    {"NoCpuidDespiteFeatureData", 0, 13, kEcxHaswell, kEdxBase, kEbx7Haswell, kXcr0SseAvx, 0,
-     kUntouched, 0},
-    {"CpuidButNoFeatures", 1, 1, 0, 0, 0, 0, 1, 0x0, 0},
-    {"X87AndSseOnly", 1, 2, kEcxNoise, kEdxNoise, 0, 0, 1, 0x0, 0},
-    {"MovbeAlone", 1, 1, kEcxMovbe, kEdxNoise, 0, 0, 1, 0x20, 0},
-    {"Sse2", 1, 2, kEcxNoise, kEdxBase, 0, 0, 1, 0x4, 1},
-    {"MovbeWithoutSsse3", 1, 2, kEcxNoise | kEcxMovbe, kEdxBase, 0, 0, 1, 0x24, 1},
-    {"Ssse3", 1, 10, kEcxNoise | kEcxSsse3, kEdxBase, 0, 0, 1, 0x14, 2},
-    {"Ssse3Movbe", 1, 10, kEcxNoise | kEcxSsse3 | kEcxMovbe, kEdxBase, 0, 0, 1, 0x34, 3},
-    {"Ssse3WithoutSse2", 1, 10, kEcxNoise | kEcxSsse3, kEdxNoise, 0, 0, 1, 0x10, 2},
-    {"Sse41WithoutSsse3", 1, 11, kEcxNoise | kEcxSse41, kEdxBase, 0, 0, 1, 0x44, 4},
-    {"Nehalem", 1, 11, kEcxNehalem, kEdxBase, 0, 0, 1, 0x54, 4},
-    {"Sse41WithMovbe", 1, 11, kEcxNehalem | kEcxMovbe, kEdxBase, 0, 0, 1, 0x74, 4},
-    {"SandyBridge", 1, 13, kEcxSandyBridge, kEdxBase, 0, kXcr0SseAvx, 1, 0x354, 5},
-    {"AvxXcr0LacksAvxState", 1, 13, kEcxSandyBridge, kEdxBase, 0, 0x3, 1, 0x154, 4},
-    {"AvxXcr0LacksSseState", 1, 13, kEcxSandyBridge, kEdxBase, 0, 0x5, 1, 0x154, 4},
-    {"AvxOsxsaveClear", 1, 13, kEcxSandyBridge & ~kEcxOsxsave, kEdxBase, 0, kXcr0SseAvx, 1,
-     0x154, 4},
-    {"OsxsaveWithoutAvx", 1, 13, kEcxNehalem | kEcxOsxsave, kEdxBase, 0, kXcr0SseAvx, 1, 0x54,
-     4},
-    {"AvxWithoutSse41OrSsse3", 1, 13, kEcxNoise | kEcxOsxsave | kEcxAvx, kEdxBase, 0,
-     kXcr0SseAvx, 1, 0x304, 5},
-    {"AvxWithoutSse2", 1, 13, kEcxOsxsave | kEcxAvx, 0, 0, kXcr0SseAvx, 1, 0x300, 5},
-    {"Haswell", 1, 13, kEcxHaswell, kEdxBase, kEbx7Haswell, kXcr0SseAvx, 1, 0x8374, 6},
-    {"HaswellWithoutBmi2", 1, 13, kEcxHaswell, kEdxBase, kEbx7Haswell & ~kEbx7Bmi2,
-     kXcr0SseAvx, 1, 0x374, 5},
-    {"HaswellWithoutBmi1", 1, 13, kEcxHaswell, kEdxBase, kEbx7Haswell & ~kEbx7Bmi1,
-     kXcr0SseAvx, 1, 0x374, 5},
-    {"HaswellWithoutFma", 1, 13, kEcxHaswell & ~kEcxFma, kEdxBase, kEbx7Haswell, kXcr0SseAvx,
-     1, 0x374, 5},
-    {"HaswellWithoutAvx2", 1, 13, kEcxHaswell, kEdxBase, kEbx7Haswell & ~kEbx7Avx2,
-     kXcr0SseAvx, 1, 0x374, 5},
-    {"HighestLeafSix", 1, 6, kEcxHaswell, kEdxBase, kEbx7Haswell, kXcr0SseAvx, 1, 0x374, 5},
-    {"HighestLeafSeven", 1, 7, kEcxHaswell, kEdxBase, kEbx7Haswell, kXcr0SseAvx, 1, 0x8374,
-     6},
+    {"NoCpuid", {0, 0, 0, 0, 0, 0}, 0, kUntouched, 0},
+    {"NoCpuidDespiteFeatureData", {0, 13, kEcxHaswell, kEdxBase, kEbx7Haswell, kXcr0SseAvx},
+     0, kUntouched, 0},
+    {"CpuidButNoFeatures", Leaf1(1, 0, 0), 1, 0x0, 0},
+    {"X87AndSseOnly", Leaf1(2, kEcxNoise, kEdxNoise), 1, 0x0, 0},
+    {"MovbeAlone", Leaf1(1, kEcxMovbe, kEdxNoise), 1, 0x20, 0},
+    {"Sse2", Leaf1(2, kEcxNoise, kEdxBase), 1, 0x4, 1},
+    {"MovbeWithoutSsse3", Leaf1(2, kEcxNoise | kEcxMovbe, kEdxBase), 1, 0x24, 1},
+    {"Ssse3", Leaf1(10, kEcxNoise | kEcxSsse3, kEdxBase), 1, 0x14, 2},
+    {"Ssse3Movbe", Leaf1(10, kEcxNoise | kEcxSsse3 | kEcxMovbe, kEdxBase), 1, 0x34, 3},
+    {"Ssse3WithoutSse2", Leaf1(10, kEcxNoise | kEcxSsse3, kEdxNoise), 1, 0x10, 2},
+    {"Sse41WithoutSsse3", Leaf1(11, kEcxNoise | kEcxSse41, kEdxBase), 1, 0x44, 4},
+    {"Nehalem", Leaf1(11, kEcxNehalem, kEdxBase), 1, 0x54, 4},
+    {"Sse41WithMovbe", Leaf1(11, kEcxNehalem | kEcxMovbe, kEdxBase), 1, 0x74, 4},
+    {"SandyBridge", kSandyBridge, 1, 0x354, 5},
+    {"AvxXcr0LacksAvxState", Xcr0(kSandyBridge, 0x3), 1, 0x154, 4},
+    {"AvxXcr0LacksSseState", Xcr0(kSandyBridge, 0x5), 1, 0x154, 4},
+    {"AvxOsxsaveClear", Ecx1(kSandyBridge, kEcxSandyBridge & ~kEcxOsxsave), 1, 0x154, 4},
+    {"OsxsaveWithoutAvx", Ecx1(kSandyBridge, kEcxNehalem | kEcxOsxsave), 1, 0x54, 4},
+    {"AvxWithoutSse41OrSsse3", Ecx1(kSandyBridge, kEcxNoise | kEcxOsxsave | kEcxAvx), 1, 0x304,
+     5},
+    {"AvxWithoutSse2", {1, 13, kEcxOsxsave | kEcxAvx, 0, 0, kXcr0SseAvx}, 1, 0x300, 5},
+    {"Haswell", kHaswell, 1, 0x8374, 6},
+    {"HaswellWithoutBmi2", Ebx7(kHaswell, kEbx7Haswell & ~kEbx7Bmi2), 1, 0x374, 5},
+    {"HaswellWithoutBmi1", Ebx7(kHaswell, kEbx7Haswell & ~kEbx7Bmi1), 1, 0x374, 5},
+    {"HaswellWithoutAvx2", Ebx7(kHaswell, kEbx7Haswell & ~kEbx7Avx2), 1, 0x374, 5},
+    {"HaswellWithoutFma", Ecx1(kHaswell, kEcxHaswell & ~kEcxFma), 1, 0x374, 5},
+    {"HighestLeafSix", HighestLeaf(kHaswell, 6), 1, 0x374, 5},
+    {"HighestLeafSeven", HighestLeaf(kHaswell, 7), 1, 0x8374, 6},
     // The group bit is recorded, but without the AVX state the AVX rule
     // never applies.
-    {"Avx2GroupWithoutAvxState", 1, 13, kEcxHaswell, kEdxBase, kEbx7Haswell, 0x3, 1, 0x8174,
-     4},
-    {"Avx2GroupWithoutAvxBit", 1, 13, kEcxHaswell & ~kEcxAvx, kEdxBase, kEbx7Haswell,
-     kXcr0SseAvx, 1, 0x8074, 4},
+    {"Avx2GroupWithoutAvxState", Xcr0(kHaswell, 0x3), 1, 0x8174, 4},
+    {"Avx2GroupWithoutAvxBit", Ecx1(kHaswell, kEcxHaswell & ~kEcxAvx), 1, 0x8074, 4},
     // The highest leaf is compared unsigned.
-    {"EveryBitSet", 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 1,
-     0x8374, 6},
+    {"EveryBitSet", {1, ~0u, ~0u, ~0u, ~0u, ~0u}, 1, 0x8374, 6},
 };
 
 class ProbeTableTest : public ::testing::TestWithParam<ProbeCase> {
 protected:
     void SetUp() override {
         const ProbeCase& c = GetParam();
-        cpu_ = ScriptedCpu{c.hasCpuid, c.highestLeaf, c.ecx1, c.edx1, c.ebx7, c.xcr0,
-                           0,          0,             {},     false};
+        cpu_ = ScriptedCpu{c.cpu, 0, 0, {}, false};
         script = &cpu_;
     }
     void TearDown() override { script = nullptr; }
@@ -181,15 +192,15 @@ TEST_P(ProbeTableTest, MaskTierAndPrimitiveCalls) {
     EXPECT_FALSE(cpu_.nonZeroSubleaf);
 
     std::vector<uint32_t> leaves;
-    if (c.hasCpuid) {
+    if (c.cpu.hasCpuid) {
         leaves = {0, 1};
-        if (c.highestLeaf >= 7) leaves.push_back(7);
+        if (c.cpu.highestLeaf >= 7) leaves.push_back(7);
     }
     EXPECT_EQ(cpu_.leavesRead, leaves);
-    const bool osxsaveAndAvx = (c.ecx1 & kEcxOsxsave) && (c.ecx1 & kEcxAvx);
-    EXPECT_EQ(cpu_.osSupportsAvxCalls, c.hasCpuid && osxsaveAndAvx ? 1 : 0);
+    const bool osxsaveAndAvx = (c.cpu.ecx1 & kEcxOsxsave) && (c.cpu.ecx1 & kEcxAvx);
+    EXPECT_EQ(cpu_.osSupportsAvxCalls, c.cpu.hasCpuid && osxsaveAndAvx ? 1 : 0);
 
-    if (c.hasCpuid) {
+    if (c.cpu.hasCpuid) {
         EXPECT_EQ(cache.featuresProbed, 1);
         EXPECT_EQ(cache.cachedFeatures, c.mask);
     } else {
@@ -212,8 +223,8 @@ TEST_P(ProbeTableTest, LaterProbesReuseTheFirstResult) {
         EXPECT_EQ(probed, c.probed) << "call " << call;
         // Without CPUID nothing is cached: each call asks again and leaves
         // the out argument alone.
-        EXPECT_EQ(again, c.hasCpuid ? c.mask : kUntouched ^ 0xFF) << "call " << call;
-        EXPECT_EQ(cpu_.hasCpuidCalls, c.hasCpuid ? 1 : call) << "call " << call;
+        EXPECT_EQ(again, c.cpu.hasCpuid ? c.mask : kUntouched ^ 0xFF) << "call " << call;
+        EXPECT_EQ(cpu_.hasCpuidCalls, c.cpu.hasCpuid ? 1 : call) << "call " << call;
     }
     EXPECT_EQ(cpu_.leavesRead.size(), cpuidAfterFirst);
     EXPECT_EQ(cpu_.osSupportsAvxCalls, osCallsAfterFirst);
@@ -225,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Processors, ProbeTableTest, ::testing::ValuesIn(kProbeC
                          });
 
 TEST(ProbeCache, AFilledCacheAnswersWithoutTouchingTheProcessor) {
-    ScriptedCpu cpu = {1, 13, kEcxHaswell, kEdxBase, kEbx7Haswell, kXcr0SseAvx, 0, 0, {}, false};
+    ScriptedCpu cpu = {kHaswell, 0, 0, {}, false};
     script = &cpu;
     zelk::ProbeCache cache = {0x14, 1};
     CpuFeatureMask mask = kUntouched;
