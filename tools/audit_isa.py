@@ -66,9 +66,12 @@ NO_TIER_SETS = {
     "crc32w", "crc32l", "crc32q", "popcnt", "lzcnt", "pclmulqdq", "rdrand", "rdseed",
     "adcx", "adox", "femms", "prefetchw", "vcvtph2ps", "vcvtps2ph", "vpclmulqdq",
 }
+# TZCNT is left out: without BMI the compiler itself emits its encoding
+# (REP BSF) where the operand cannot be zero, and older processors run it
+# as BSF with the same result.
 BMI = {
     "andn", "bextr", "blsi", "blsmsk", "blsr", "bzhi", "mulx", "pdep", "pext", "rorx", "sarx",
-    "shlx", "shrx", "tzcnt",
+    "shlx", "shrx",
 }
 AVX2_ONLY = {
     "vbroadcasti128", "vperm2i128", "vinserti128", "vextracti128", "vpermd", "vpermq",
