@@ -1,0 +1,92 @@
+# Checks of the shipped library as a platform sees it: its binary interface,
+# the instruction sets of its code, loading as a DLL under Wine, and the
+# tier the real probe selects on emulated processors of every tier.
+# Included by tests/CMakeLists.txt in both the Linux and the Windows build.
+
+find_program(ZELK_PYTHON NAMES python3 REQUIRED)
+set(ZELK_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
+
+# Every function stays within its tier's instruction set.
+add_test(NAME isa_audit
+  COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/audit_isa.py --objdump ${CMAKE_OBJDUMP}
+    $<TARGET_FILE:ZelkImageUtils>)
+
+if(NOT WIN32)
+  add_test(NAME elf_exports
+    COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/check_exports.py elf --nm ${CMAKE_NM}
+      --readelf ${CMAKE_READELF} $<TARGET_FILE:ZelkImageUtils>)
+
+  # The export tests under processor models of every tier, each expected to
+  # select exactly its tier. Models are qemu's own, with real processors'
+  # flags: core2duo plus MOVBE is an Atom (Bonnell), pentium3 has SSE but no
+  # SSE2, pentium2 neither.
+  if(ZELK_32BIT)
+    set(ZELK_QEMU_NAME qemu-i386)
+    set(ZELK_CPU_MODELS "pentium2=0" "pentium3=0")
+  else()
+    set(ZELK_QEMU_NAME qemu-x86_64)
+    set(ZELK_CPU_MODELS)
+  endif()
+  list(APPEND ZELK_CPU_MODELS "qemu64=1" "core2duo=2" "core2duo,+movbe=3" "Nehalem=4"
+    "SandyBridge=5" "Haswell-noTSX,-bmi2=5" "Haswell-noTSX=6")
+  if(ZELK_32BIT)
+    list(TRANSFORM ZELK_CPU_MODELS REPLACE "^qemu64=" "qemu32=")
+  endif()
+  find_program(ZELK_QEMU NAMES ${ZELK_QEMU_NAME})
+  foreach(entry IN LISTS ZELK_CPU_MODELS)
+    string(REGEX MATCH "^(.*)=([0-6])$" _ "${entry}")
+    set(model "${CMAKE_MATCH_1}")
+    set(tier "${CMAKE_MATCH_2}")
+    string(REGEX REPLACE "[^A-Za-z0-9]+" "_" name "tier${tier}_${model}")
+    if(ZELK_QEMU)
+      add_test(NAME ${name} COMMAND ${ZELK_QEMU} -cpu ${model}
+        $<TARGET_FILE:zelk_export_tests_static>)
+    else()
+      add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo
+        "${ZELK_QEMU_NAME} not found: install qemu-user (tools/install-deps.sh test)")
+      set_tests_properties(${name} PROPERTIES WILL_FAIL ON)
+    endif()
+    # ZELK_UNDER_EMULATION lets the export tests leave out their largest
+    # cases, which take minutes under a translated processor.
+    set_tests_properties(${name} PROPERTIES LABELS emulated
+      ENVIRONMENT "ZELK_EXPECT_TIER=${tier};ZELK_UNDER_EMULATION=1")
+  endforeach()
+  return()
+endif()
+
+# ---- Windows: the DLL under Wine
+
+# One Wine prefix inside the build tree, made once before any program
+# runs: no display, no desktop integration, no prompts for add-ons.
+set(ZELK_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=" "DISPLAY=")
+add_test(NAME wine_prefix
+  COMMAND ${CMAKE_COMMAND} -E env ${ZELK_WINE_ENVIRONMENT}
+    ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+
+add_test(NAME pe_exports
+  COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/check_exports.py pe --objdump ${CMAKE_OBJDUMP}
+    $<TARGET_FILE:ZelkImageUtils>)
+
+# A host that loads the DLL by name, in a directory of its own: no import
+# library, no link-time knowledge of the exports.
+file(GLOB ZELK_WINDOWS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*_test.cpp)
+zelk_gtest_program(zelk_dll_loading_tests ${ZELK_WINDOWS_TESTS})
+set_target_properties(zelk_dll_loading_tests PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
+add_dependencies(zelk_dll_loading_tests ZelkImageUtils)
+add_custom_command(TARGET zelk_dll_loading_tests POST_BUILD COMMAND ${CMAKE_COMMAND} -E
+  copy_if_different $<TARGET_FILE:ZelkImageUtils> $<TARGET_FILE_DIR:zelk_dll_loading_tests>)
+# Exports whose kernels are still placeholders fail every call.
+file(GLOB ZELK_PENDING_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*/pending_*.cpp)
+foreach(pending IN LISTS ZELK_PENDING_SOURCES)
+  get_filename_component(part "${pending}" NAME_WE)
+  string(TOUPPER "${part}" part)
+  target_compile_definitions(zelk_dll_loading_tests PRIVATE ZELK_${part})
+endforeach()
+add_test(NAME dll_loading COMMAND zelk_dll_loading_tests
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
+
+set_tests_properties(exports_dll dll_loading PROPERTIES FIXTURES_REQUIRED wine
+  ENVIRONMENT "${ZELK_WINE_ENVIRONMENT}")

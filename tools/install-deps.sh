@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what building and checking ZelkImageUtils needs on Debian 12.
+#   tools/install-deps.sh test    three builds, Wine and qemu checks (default)
+#   tools/install-deps.sh demo    the x86-64 build and its demonstration
+#   tools/install-deps.sh bench   the benchmarks against other libraries
+# Idempotent: installs only what is missing and asks apt for nothing when
+# everything is there already.
+set -euo pipefail
+
+kind="${1:-test}"
+
+common=(make cmake ninja-build g++ libpng-dev pkg-config libgtest-dev)
+case "$kind" in
+  test)
+    packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32
+              qemu-user binutils python3)
+    ;;
+  demo)
+    packages=("${common[@]}")
+    ;;
+  bench)
+    packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox)
+    ;;
+  *)
+    echo "usage: $0 [test|demo|bench]" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+else
+  as_root=(sudo)
+fi
+
+need_update=0
+# wine32 is the i386 half of Wine; the 32-bit DLL runs on it.
+if [ "$kind" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+  need_update=1
+fi
+
+installed() {
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+missing=()
+for package in "${packages[@]}"; do
+  installed "$package" || missing+=("$package")
+done
+
+if [ "${#missing[@]}" -eq 0 ] && [ "$need_update" -eq 0 ]; then
+  echo "install-deps ($kind): everything is installed"
+  exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+echo "install-deps ($kind): installing ${missing[*]:-nothing (new architecture)}"
+"${as_root[@]}" apt-get update -q
+if [ "${#missing[@]}" -gt 0 ]; then
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -f /usr/src/googletest/googletest/CMakeLists.txt ]; then
+  echo "install-deps: libgtest-dev did not provide /usr/src/googletest" >&2
+  exit 1
+fi

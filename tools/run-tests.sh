@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Configures, builds and tests the three builds (presets linux-x64,
+# linux-i386, windows-x86), carries on past a failing one, and ends with a
+# summary. Exit status 0 only when every step of every build passed.
+#   ZELK_JOBS      parallel jobs for building and testing (default: nproc)
+#   ZELK_PRESETS   the presets to run (default: all three)
+set -uo pipefail
+
+cd "$(dirname "$0")/.."
+jobs="${ZELK_JOBS:-$(nproc)}"
+read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86}"
+mkdir -p build/logs
+
+# Wine without a display or a user profile: every Wine program of the
+# Windows build shares one prefix inside its build tree.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY=
+
+total_passed=0
+total_failed=0
+summary=()
+started=$(date +%s)
+
+# Runs one step with its output both shown and kept in build/logs.
+step() {
+  local log="$1"
+  shift
+  echo "+ $*"
+  "$@" 2>&1 | tee "$log"
+  return "${PIPESTATUS[0]}"
+}
+
+for preset in "${presets[@]}"; do
+  preset_started=$(date +%s)
+  echo
+  echo "======== $preset"
+  result=""
+  if ! step "build/logs/$preset-configure.log" cmake --preset "$preset"; then
+    result="configure FAILED (build/logs/$preset-configure.log)"
+  elif ! step "build/logs/$preset-build.log" cmake --build --preset "$preset" -j "$jobs"; then
+    result="build FAILED (build/logs/$preset-build.log)"
+  fi
+  if [ -n "$result" ]; then
+    total_failed=$((total_failed + 1))
+  else
+    export WINEPREFIX="$PWD/build/$preset/wine-prefix"
+    step "build/logs/$preset-test.log" ctest --preset "$preset" -j "$jobs"
+    status=$?
+    unset WINEPREFIX
+    counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "build/logs/$preset-test.log" | tail -1)
+    if [ -n "$counts" ]; then
+      failed=$(echo "$counts" | awk '{print $1}')
+      ran=$(echo "$counts" | awk '{print $NF}')
+      total_passed=$((total_passed + ran - failed))
+      total_failed=$((total_failed + failed))
+      result="$((ran - failed))/$ran tests passed"
+    else
+      ran=0
+      failed=0
+      result="no tests ran"
+    fi
+    if [ "$status" -ne 0 ] || [ "$ran" -eq 0 ]; then
+      result="$result, ctest FAILED (build/logs/$preset-test.log)"
+      [ "$failed" -eq 0 ] && total_failed=$((total_failed + 1))
+    fi
+  fi
+  summary+=("$(printf '%-12s %-60s %5ss' "$preset" "$result" $(($(date +%s) - preset_started)))")
+done
+
+echo
+echo "======== summary ($(($(date +%s) - started)) s, $jobs jobs)"
+printf '%s\n' "${summary[@]}"
+echo "tests: $total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]
