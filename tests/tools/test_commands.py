@@ -1,5 +1,6 @@
 """Help and reports of every command, and the bundled samples."""
 import os
+import pty
 import subprocess
 import sys
 import tempfile
@@ -7,7 +8,7 @@ import unittest
 
 import png_codec
 import zelk_library
-from cli_case import SAMPLES, CliCase
+from cli_case import SAMPLES, ZELKIMG, CliCase
 
 COMMANDS = ("resize", "convert", "info", "bench")
 
@@ -38,15 +39,41 @@ class HelpAndReports(CliCase):
             self.assertIn("SSE2", run.stdout)
 
     def test_bench_runs_the_four_jobs(self):
+        zelk_library.resize(bytes(3 * 64 * 32), 64, 32, 48, 24, nearest=False)
         run = self.zelkimg("bench", "--size", "64x32")
         for job in ("resize nearest", "resize linear", "yuv420 to bgr", "yuv420 to rgb"):
             self.assertRegex(run.stdout, job + r"\s+[0-9.]+ Mpx/s")
 
     def test_no_progress_bar_when_stderr_is_not_a_terminal(self):
+        zelk_library.convert_i420(bytes(6), 2, 2, "rgb")
         clip = os.path.join(SAMPLES, "clip.y4m")
         run = self.zelkimg("convert", clip, "f.png", "--frames", "0-3")
         self.assertEqual(run.stderr, "")
         self.assertEqual(self.names(), ["f_0000.png", "f_0001.png", "f_0002.png", "f_0003.png"])
+
+
+    def test_progress_bar_on_a_terminal(self):
+        zelk_library.convert_i420(bytes(6), 2, 2, "rgb")
+        leader, follower = pty.openpty()
+        with subprocess.Popen([ZELKIMG, "convert", os.path.join(SAMPLES, "clip.y4m"), "f.png"],
+                              cwd=self.dir, stdout=subprocess.PIPE, stderr=follower) as run:
+            os.close(follower)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:  # the terminal closed with the process
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            self.assertEqual(run.wait(timeout=60), 0, shown)
+        os.close(leader)
+        frames = len(self.names("f_"))
+        self.assertEqual(frames, 24)
+        self.assertIn(b"converting [", shown)
+        self.assertIn(b"] %d/%d" % (frames, frames), shown)
+        self.assertTrue(shown.endswith(b"\n"), shown)
 
 
 class Samples(unittest.TestCase):

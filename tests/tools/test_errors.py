@@ -2,10 +2,13 @@
 file and the problem, the documented exit status, and nothing lost: no
 partial or temporary file left behind, no existing file clobbered."""
 import os
+import resource
+import subprocess
 import unittest
 
 import png_codec
-from cli_case import CliCase, random_bytes, y4m_clip
+import zelk_library
+from cli_case import ZELKIMG, CliCase, random_bytes, y4m_clip
 
 FAILED, USAGE = 1, 2
 OLD = b"the previous contents"
@@ -146,6 +149,33 @@ class OutputErrors(CliCase):
         self.assertIn("input", run.stderr)
         self.assert_inputs_intact("link.png", "hard.png", "sub")
         self.assertEqual(self.read("hard.png"), self.picture)
+
+
+class FailedWrites(CliCase):
+    """A write that fails half-way (here: past a file size limit) leaves the
+    old output as it was and no temporary file."""
+
+    def test_file_size_limit(self):
+        rgb = random_bytes(3 * 64 * 64, seed=9)
+        zelk_library.resize(rgb, 64, 64, 64, 64, nearest=True)
+        self.write("in.png", png_codec.encode_rgb(64, 64, rgb))
+        clip = y4m_clip(64, 64, 1)[0]
+        self.write("clip.y4m", clip)
+        self.write("old.png", OLD)
+        self.write("old.bgr", OLD)
+        runs = [self.zelkimg_limited("resize", "in.png", "old.png", "--size", "64x64", "--nearest"),
+                self.zelkimg_limited("convert", "clip.y4m", "old.bgr")]
+        for run, output in zip(runs, ("old.png", "old.bgr")):
+            self.assertEqual(run.returncode, FAILED, run.stderr)
+            self.assert_one_line_error(run, output, "write failed", "File too large")
+            self.assertEqual(self.read(output), OLD)
+        self.assert_folder(["in.png", "clip.y4m", "old.png", "old.bgr"])
+
+    def zelkimg_limited(self, *args):
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+        return subprocess.run([ZELKIMG] + list(args), cwd=self.dir, capture_output=True,
+                              text=True, timeout=60, preexec_fn=limit_file_size)
 
 
 class CommandLineErrors(CliCase):

@@ -54,10 +54,10 @@ class PngInputKinds(CliCase):
     W, H = 13, 9
 
     def check(self, png, expected_rgb, note_words):
+        expected = zelk_library.resize(expected_rgb, self.W, self.H, self.W, self.H, nearest=True)
         self.write("in.png", png)
         run = self.zelkimg("resize", "in.png", "out.png", "--size", "%dx%d" % (self.W, self.H),
                            "--nearest")
-        expected = zelk_library.resize(expected_rgb, self.W, self.H, self.W, self.H, nearest=True)
         self.assertEqual(png_codec.decode_rgb(self.read("out.png"))[2], expected)
         for word in note_words:
             self.assertIn(word, run.stderr)
@@ -106,66 +106,68 @@ class PngInputKinds(CliCase):
 
 
 class ConvertRoundTrip(CliCase):
+    # The library is asked first in every case, so that a library which
+    # refuses the job fails the test with that reason.
+
     def test_y4m_frames_to_numbered_pngs(self):
         clip, frames = y4m_clip(34, 20, 3)
+        expected = [zelk_library.convert_i420(f, 34, 20, "rgb") for f in frames]
         self.write("clip.y4m", clip)
         self.zelkimg("convert", "clip.y4m", "out.png")
         self.assert_folder(["clip.y4m", "out_0000.png", "out_0001.png", "out_0002.png"])
-        for i, frame in enumerate(frames):
-            w, h, pixels = png_codec.decode_rgb(self.read("out_%04d.png" % i))
-            self.assertEqual((w, h), (34, 20))
-            self.assertEqual(pixels, zelk_library.convert_i420(frame, 34, 20, "rgb"))
+        for i in range(3):
+            self.assertEqual(png_codec.decode_rgb(self.read("out_%04d.png" % i)),
+                             (34, 20, expected[i]))
 
     def test_single_frame_clip_writes_out_itself(self):
         clip, frames = y4m_clip(18, 16, 1)
+        expected = zelk_library.convert_i420(frames[0], 18, 16, "rgb")
         self.write("clip.y4m", clip)
         self.zelkimg("convert", "clip.y4m", "out.png")
         self.assert_folder(["clip.y4m", "out.png"])
-        self.assertEqual(png_codec.decode_rgb(self.read("out.png"))[2],
-                         zelk_library.convert_i420(frames[0], 18, 16, "rgb"))
+        self.assertEqual(png_codec.decode_rgb(self.read("out.png"))[2], expected)
 
     def test_raw_packed_output_in_both_orders(self):
         clip, frames = y4m_clip(32, 18, 1)
         self.write("clip.y4m", clip)
         for order in ("bgr", "rgb"):
             with self.subTest(order=order):
+                expected = zelk_library.convert_i420(frames[0], 32, 18, order)
                 self.zelkimg("convert", "clip.y4m", "out.raw", "--format", order)
-                self.assertEqual(self.read("out.raw"),
-                                 zelk_library.convert_i420(frames[0], 32, 18, order))
+                self.assertEqual(self.read("out.raw"), expected)
                 # The extension alone picks the format too.
                 self.zelkimg("convert", "clip.y4m", "out." + order)
-                self.assertEqual(self.read("out." + order), self.read("out.raw"))
+                self.assertEqual(self.read("out." + order), expected)
 
     def test_raw_i420_input(self):
         frames = [random_bytes(i420_frame_bytes(20, 10), seed=s) for s in (1, 2)]
+        expected = [zelk_library.convert_i420(f, 20, 10, "bgr") for f in frames]
         self.write("in.yuv", b"".join(frames))
         self.zelkimg("convert", "in.yuv", "f.bgr", "--size", "20x10")
-        for i, frame in enumerate(frames):
-            self.assertEqual(self.read("f_%04d.bgr" % i),
-                             zelk_library.convert_i420(frame, 20, 10, "bgr"))
+        self.assertEqual([self.read("f_0000.bgr"), self.read("f_0001.bgr")], expected)
 
     def test_odd_size_writes_the_even_part_and_says_so_once(self):
         for width, height in ((35, 21), (35, 20), (34, 21)):
             with self.subTest(size=(width, height)):
                 clip, frames = y4m_clip(width, height, 2)
+                expected = [zelk_library.convert_i420(f, width, height, "rgb") for f in frames]
                 self.write("odd.y4m", clip)
                 run = self.zelkimg("convert", "odd.y4m", "odd.png")
                 self.assertEqual(run.stderr.count("is odd"), 1, run.stderr)
                 self.assertIn("%dx%d" % (width & ~1, height & ~1), run.stderr)
-                for i, frame in enumerate(frames):
-                    w, h, pixels = png_codec.decode_rgb(self.read("odd_%04d.png" % i))
-                    self.assertEqual((w, h), (width & ~1, height & ~1))
-                    self.assertEqual(pixels, zelk_library.convert_i420(frame, width, height, "rgb"))
+                for i in range(2):
+                    self.assertEqual(png_codec.decode_rgb(self.read("odd_%04d.png" % i)),
+                                     (width & ~1, height & ~1, expected[i]))
 
     def test_frame_ranges(self):
         clip, frames = y4m_clip(16, 8, 5)
+        expected = [zelk_library.convert_i420(f, 16, 8, "rgb") for f in frames]
         self.write("clip.y4m", clip)
         for arg, wanted in (("1-2", [1, 2]), ("3-", [3, 4]), ("4", [4]), ("0-0", [0])):
             with self.subTest(frames=arg):
                 self.zelkimg("convert", "clip.y4m", "r%s.rgb" % arg, "--frames", arg)
                 for i in wanted:
-                    self.assertEqual(self.read("r%s_%04d.rgb" % (arg, i)),
-                                     zelk_library.convert_i420(frames[i], 16, 8, "rgb"))
+                    self.assertEqual(self.read("r%s_%04d.rgb" % (arg, i)), expected[i])
         self.assertEqual(len(self.names("r1-2_")), 2)
         self.assertEqual(len(self.names("r3-_")), 2)
 

@@ -13,11 +13,11 @@ class HeaderVariants(CliCase):
 
     def converts_like_the_library(self, header_tail, frame_header=b"FRAME\n", frames=2):
         clip, payloads = y4m_clip(self.W, self.H, frames, header_tail, frame_header)
+        expected = [zelk_library.convert_i420(p, self.W, self.H, "rgb") for p in payloads]
         self.write("clip.y4m", clip)
         run = self.zelkimg("convert", "clip.y4m", "f.rgb")
-        for i, payload in enumerate(payloads):
-            self.assertEqual(self.read("f_%04d.rgb" % i),
-                             zelk_library.convert_i420(payload, self.W, self.H, "rgb"))
+        for i in range(frames):
+            self.assertEqual(self.read("f_%04d.rgb" % i), expected[i])
         self.assert_folder(["clip.y4m"] + ["f_%04d.rgb" % i for i in range(frames)])
         return run
 
@@ -82,6 +82,7 @@ class TruncatedClips(CliCase):
 
     def test_truncated_later_keeps_the_whole_frames(self):
         clip, payloads = y4m_clip(8, 8, 3)
+        expected = [zelk_library.convert_i420(p, 8, 8, "rgb") for p in payloads[:2]]
         for cut, words in ((10, ["frame 2", "86 of 96"]), (99, ["header of frame 2"])):
             with self.subTest(cut=cut):
                 self.write("clip.y4m", clip[:-cut])
@@ -89,9 +90,7 @@ class TruncatedClips(CliCase):
                 self.assert_one_line_error(run, "clip.y4m", "truncated", *words)
                 self.assertIn("frames 0-1 were written", run.stderr)
                 self.assert_folder(["clip.y4m", "out_0000.rgb", "out_0001.rgb"])
-                for i in (0, 1):
-                    self.assertEqual(self.read("out_%04d.rgb" % i),
-                                     zelk_library.convert_i420(payloads[i], 8, 8, "rgb"))
+                self.assertEqual([self.read("out_0000.rgb"), self.read("out_0001.rgb")], expected)
 
     def test_range_past_the_end(self):
         clip, _ = y4m_clip(8, 8, 2)

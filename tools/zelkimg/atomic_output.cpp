@@ -33,6 +33,9 @@ void InstallHandlers() {
     handlersInstalled = true;
     const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
     for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
+    // Past a file size limit, writes then fail with EFBIG and take the
+    // ordinary error path instead of killing the process.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void ArmTemp(const std::string& path) {

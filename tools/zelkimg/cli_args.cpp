@@ -153,10 +153,6 @@ int ParseFrameRange(const std::string& text, FrameRange* out, std::string* error
     return 1;
 }
 
-}  // namespace zelkimg
-
-namespace zelkimg {
-
 int StartCommand(const char* command, const char* help, const OptionSpec* specs, int specCount,
                  int argc, char** argv, ParsedArgs* args, int* exitCode) {
     std::string error;

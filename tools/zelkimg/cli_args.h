@@ -49,10 +49,6 @@ struct FrameRange {
 
 int ParseFrameRange(const std::string& text, FrameRange* out, std::string* error);
 
-}  // namespace zelkimg
-
-namespace zelkimg {
-
 // What every command does first: parses its options, answers --help with
 // the help text on stdout, reports a usage error. Returns 1 when the
 // command should go on, 0 when it is done with *exitCode set.

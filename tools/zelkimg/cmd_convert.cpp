@@ -1,12 +1,12 @@
 // zelkimg convert: YUV 4:2:0 frames (y4m or raw I420) to RGB PNG or raw
 // packed pixels, one file per frame.
 #include <cstdio>
-#include <iterator>
 #include <vector>
 
 #include "atomic_output.h"
 #include "cli_args.h"
 #include "commands.h"
+#include "convert_job.h"
 #include "frame_convert.h"
 #include "frame_source.h"
 #include "image.h"
@@ -38,78 +38,6 @@ const char kHelp[] =
     "library converts the even part), and a note says so. Each file appears\n"
     "only once it is complete. A progress bar shows on a terminal.\n"
     "Exit status: 0 done, 1 the job failed, 2 usage error.\n";
-
-const OptionSpec kOptions[] = {{"--size", 1}, {"--frames", 1}, {"--format", 1}};
-
-struct ConvertJob {
-    std::string input;
-    std::string output;
-    OutputFormat format;
-    FrameRange range;
-    bool rangeGiven;
-    bool raw;
-    SizeArg rawSize;
-};
-
-int ParseFormat(const std::string& name, OutputFormat* format) {
-    if (name == "png") *format = OutputPng;
-    else if (name == "rgb") *format = OutputRgb;
-    else if (name == "bgr") *format = OutputBgr;
-    else return 0;
-    return 1;
-}
-
-// Returns ExitOk, or the usage error already reported.
-int ReadJob(const ParsedArgs& args, ConvertJob* job) {
-    if (args.positional.size() != 2) return ReportUsage("convert", "needs IN and OUT");
-    job->input = args.positional[0];
-    job->output = args.positional[1];
-    std::string error;
-    const std::string* format = FindOption(args, "--format");
-    job->format = OutputPng;
-    if (format != nullptr && !ParseFormat(*format, &job->format)) {
-        return ReportUsage("convert", "unknown format '" + *format + "' (png, rgb or bgr)");
-    }
-    if (format == nullptr) ParseFormat(ExtensionOf(job->output), &job->format);
-    const std::string* frames = FindOption(args, "--frames");
-    job->rangeGiven = frames != nullptr;
-    job->range = {0, -1};
-    if (frames != nullptr && !ParseFrameRange(*frames, &job->range, &error)) {
-        return ReportUsage("convert", error);
-    }
-    const std::string* size = FindOption(args, "--size");
-    job->raw = size != nullptr;
-    if (size != nullptr && !ParseSizeArg(*size, 0, &job->rawSize, &error)) {
-        return ReportUsage("convert", error);
-    }
-    if (job->raw && !ImageSizeFits(job->rawSize.width, job->rawSize.height)) {
-        return ReportUsage("convert", "frame size " + *size + " is out of range (" +
-                                          ImageSizeLimitText() + ")");
-    }
-    return ExitOk;
-}
-
-// Opens the input as the job describes it. Returns ExitOk or the error reported.
-int OpenInput(const ConvertJob& job, FrameSource* source) {
-    std::string error;
-    if (!OpenFrameSource(job.input, source, &error)) {
-        ReportFileError(job.input, error);
-        return ExitFailed;
-    }
-    int status = ExitOk;
-    if (source->isY4m && job.raw) {
-        status = ReportUsage("convert", job.input + " is a y4m file with its own frame size; "
-                                                    "--size is for raw I420 input");
-    } else if (!source->isY4m && !job.raw) {
-        ReportFileError(job.input, "not a YUV4MPEG2 file (for raw I420 frames give --size WxH)");
-        status = ExitFailed;
-    } else if (job.raw && !UseRawLayout(source, job.rawSize.width, job.rawSize.height, &error)) {
-        ReportFileError(job.input, error);
-        status = ExitFailed;
-    }
-    if (status != ExitOk) CloseFrameSource(source);
-    return status;
-}
 
 // Notes about what the output will not show, said once per run.
 int ReportFrameShape(const ConvertJob& job, const FrameSource& source) {
@@ -206,7 +134,9 @@ int ConvertFrames(const ConvertJob& job, FrameSource* source) {
             status = ExitFailed;
         } else if (got == 0 && job.range.last >= 0) {
             ReportFileError(job.input, "ends after frame " + std::to_string(number - 1) +
-                                           ", before the range asked for" + WrittenText(job, number));
+                                           ", inside the range " + std::to_string(job.range.first) +
+                                           "-" + std::to_string(job.range.last) +
+                                           WrittenText(job, number));
             status = ExitFailed;
         } else if (got == 0) {
             break;
@@ -229,19 +159,19 @@ int ConvertFrames(const ConvertJob& job, FrameSource* source) {
 int RunConvert(int argc, char** argv) {
     ParsedArgs args;
     int status = ExitOk;
-    if (!StartCommand("convert", kHelp, kOptions, int(std::size(kOptions)), argc, argv, &args,
+    if (!StartCommand("convert", kHelp, kConvertOptions, kConvertOptionCount, argc, argv, &args,
                       &status)) {
         return status;
     }
     ConvertJob job;
-    if ((status = ReadJob(args, &job)) != ExitOk) return status;
+    if ((status = ReadConvertJob(args, &job)) != ExitOk) return status;
     std::string error;
     if ((status = CheckOutputTarget(job.output, job.input, &error)) != ExitOk) {
         ReportFileError(job.output, error);
         return status;
     }
     FrameSource source;
-    if ((status = OpenInput(job, &source)) != ExitOk) return status;
+    if ((status = OpenConvertInput(job, &source)) != ExitOk) return status;
     status = ReportFrameShape(job, source);
     if (status == ExitOk) status = ConvertFrames(job, &source);
     CloseFrameSource(&source);

@@ -187,7 +187,7 @@ int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t hei
         rows[y] = const_cast<png_bytep>(pixels) + size_t{3} * width * y;
     }
     const int ok = WriteRows(png, info, rows.data(), width, height);
-    if (!ok) *error = std::string("writing the PNG failed: ") + stream.message;
+    if (!ok) *error = std::string("write failed: ") + stream.message;
     png_destroy_write_struct(&png, &info);
     return ok;
 }
