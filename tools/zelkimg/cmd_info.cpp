@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 #include "ZelkImageUtils.h"

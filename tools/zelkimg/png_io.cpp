@@ -182,6 +182,9 @@ int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t hei
         return 0;
     }
     png_set_write_fn(png, &stream, WriteBytes, FlushNothing);
+    // Frame sequences are written to be looked at, not archived: the fastest
+    // zlib level takes a third less time than the default for a little size.
+    png_set_compression_level(png, 1);
     std::vector<png_bytep> rows(height);
     for (int32_t y = 0; y < height; ++y) {
         rows[y] = const_cast<png_bytep>(pixels) + size_t{3} * width * y;
