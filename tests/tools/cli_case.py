@@ -1,0 +1,77 @@
+"""What every command-line test shares: a fresh folder per test, running
+zelkimg in it, random pictures and clips, and checks on the folder."""
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+ZELKIMG = os.environ["ZELKIMG"]
+SAMPLES = os.environ.get("ZELK_SAMPLES", "")
+
+
+def random_bytes(count, seed):
+    rng = random.Random(seed)
+    return bytes(rng.getrandbits(8) for _ in range(count))
+
+
+def i420_frame_bytes(width, height):
+    return width * height + 2 * ((width + 1) // 2) * ((height + 1) // 2)
+
+
+def y4m_clip(width, height, frames, header_tail=" F25:1 Ip A1:1 C420jpeg",
+             frame_header=b"FRAME\n"):
+    """(file bytes, list of frame payloads) of a clip of random frames."""
+    size = i420_frame_bytes(width, height)
+    payloads = [random_bytes(size, seed=1000 + i) for i in range(frames)]
+    header = ("YUV4MPEG2 W%d H%d%s\n" % (width, height, header_tail)).encode()
+    return header + b"".join(frame_header + p for p in payloads), payloads
+
+
+class CliCase(unittest.TestCase):
+    def setUp(self):
+        root = os.environ.get("ZELK_TEST_TMP") or None
+        if root:
+            os.makedirs(root, exist_ok=True)
+        self.dir = tempfile.mkdtemp(prefix="zelkimg-", dir=root)
+
+    def tearDown(self):
+        for folder, subfolders, _ in os.walk(self.dir):
+            for name in subfolders:
+                os.chmod(os.path.join(folder, name), 0o755)
+        shutil.rmtree(self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as out:
+            out.write(data)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def zelkimg(self, *args, status=0):
+        """Runs the tool in the test's folder and checks its exit status."""
+        run = subprocess.run([ZELKIMG] + list(args), cwd=self.dir, capture_output=True,
+                             text=True, timeout=120)
+        self.assertEqual(run.returncode, status,
+                         "zelkimg %s\nstdout: %s\nstderr: %s" % (" ".join(args), run.stdout,
+                                                                run.stderr))
+        return run
+
+    def names(self, prefix=""):
+        return sorted(n for n in os.listdir(self.dir) if n.startswith(prefix))
+
+    def assert_folder(self, names):
+        """The folder holds exactly these files: nothing partial, nothing hidden."""
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(names))
+
+    def assert_one_line_error(self, run, *words):
+        lines = run.stderr.strip().splitlines()
+        self.assertTrue(lines and lines[0].startswith("zelkimg"), run.stderr)
+        for word in words:
+            self.assertIn(word, lines[0])

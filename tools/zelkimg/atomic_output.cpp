@@ -1,0 +1,170 @@
+#include "atomic_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "report.h"
+
+namespace zelkimg {
+
+namespace {
+
+// The temporary file an interrupt must remove; the handler reads it only
+// while tempArmed is set.
+char tempForSignal[PATH_MAX];
+volatile sig_atomic_t tempArmed = 0;
+bool handlersInstalled = false;
+
+void RemoveTempAndDie(int signalNumber) {
+    if (tempArmed) unlink(tempForSignal);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void InstallHandlers() {
+    if (handlersInstalled) return;
+    handlersInstalled = true;
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
+    // Past a file size limit, writes then fail with EFBIG and take the
+    // ordinary error path instead of killing the process.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+void ArmTemp(const std::string& path) {
+    tempArmed = 0;
+    if (path.size() >= sizeof tempForSignal) return;
+    std::memcpy(tempForSignal, path.c_str(), path.size() + 1);
+    tempArmed = 1;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes through a symbolic link to the file it names.
+std::string ResolveTarget(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// An existing target keeps its permissions; a new one gets what open()
+// would give it under the umask.
+mode_t ModeFor(const std::string& target) {
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0) return info.st_mode & 0777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+int CheckOutputTarget(const std::string& output, const std::string& input, std::string* error) {
+    if (output.empty()) {
+        *error = "the output name is empty";
+        return ExitUsage;
+    }
+    struct stat outInfo;
+    if (stat(output.c_str(), &outInfo) == 0) {
+        struct stat inInfo;
+        if (stat(input.c_str(), &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
+            inInfo.st_ino == outInfo.st_ino) {
+            *error = "is the input file; refusing to overwrite it";
+            return ExitUsage;
+        }
+        if (S_ISDIR(outInfo.st_mode)) {
+            *error = "is a folder, not a file";
+            return ExitFailed;
+        }
+        if (!S_ISREG(outInfo.st_mode)) {
+            *error = "exists and is not a regular file";
+            return ExitFailed;
+        }
+    }
+    const std::string folder = FolderOf(ResolveTarget(output));
+    struct stat folderInfo;
+    if (stat(folder.c_str(), &folderInfo) != 0) {
+        *error = "cannot write in " + folder + ": " + SystemError(errno);
+        return ExitFailed;
+    }
+    if (!S_ISDIR(folderInfo.st_mode)) {
+        *error = "cannot write in " + folder + ": not a folder";
+        return ExitFailed;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *error = "cannot write in " + folder + ": " + SystemError(errno);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int BeginOutput(const std::string& path, PendingOutput* output, std::string* error) {
+    InstallHandlers();
+    output->targetPath = ResolveTarget(path);
+    output->stream = nullptr;
+    const std::string folder = FolderOf(output->targetPath);
+    std::string name = folder + "/." + BaseOf(output->targetPath) + ".zelkimg-XXXXXX";
+    const int fd = mkstemp(&name[0]);
+    if (fd < 0) {
+        *error = "cannot create a file in " + folder + ": " + SystemError(errno);
+        return 0;
+    }
+    output->tempPath = name;
+    ArmTemp(name);
+    if (fchmod(fd, ModeFor(output->targetPath)) != 0 ||
+        (output->stream = fdopen(fd, "wb")) == nullptr) {
+        *error = "cannot prepare " + name + ": " + SystemError(errno);
+        close(fd);
+        DiscardOutput(output);
+        return 0;
+    }
+    return 1;
+}
+
+int CommitOutput(PendingOutput* output, std::string* error) {
+    FILE* stream = output->stream;
+    output->stream = nullptr;
+    int failure = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream)) failure = errno != 0 ? errno : EIO;
+    if (failure == 0 && fsync(fileno(stream)) != 0 && errno != EINVAL) failure = errno;
+    if (std::fclose(stream) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && std::rename(output->tempPath.c_str(), output->targetPath.c_str()) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        *error = "write failed: " + SystemError(failure);
+        DiscardOutput(output);
+        return 0;
+    }
+    tempArmed = 0;
+    return 1;
+}
+
+void DiscardOutput(PendingOutput* output) {
+    if (output->stream != nullptr) {
+        std::fclose(output->stream);
+        output->stream = nullptr;
+    }
+    tempArmed = 0;
+    if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
+    output->tempPath.clear();
+}
+
+}  // namespace zelkimg

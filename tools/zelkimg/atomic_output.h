@@ -1,0 +1,29 @@
+// Output files appear whole or not at all. The data goes to a hidden
+// temporary file in the target's folder, which is renamed over the target
+// only once everything is written and synced; a failure, or an interrupt,
+// removes the temporary file and leaves any existing target as it was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zelkimg {
+
+struct PendingOutput {
+    std::string targetPath;  // symbolic links resolved, so the link stays
+    std::string tempPath;
+    FILE* stream;
+};
+
+// Before any work: refuses an output that is the input file itself (same
+// device and inode, however it is spelled) with ExitUsage, and an output
+// that cannot be a file, or whose folder is missing or not writable, with
+// ExitFailed. Returns ExitOk when the output can be written.
+int CheckOutputTarget(const std::string& output, const std::string& input, std::string* error);
+
+int BeginOutput(const std::string& path, PendingOutput* output, std::string* error);
+// Flushes, syncs and renames into place; on failure discards.
+int CommitOutput(PendingOutput* output, std::string* error);
+void DiscardOutput(PendingOutput* output);
+
+}  // namespace zelkimg

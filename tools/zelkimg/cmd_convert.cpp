@@ -1,0 +1,181 @@
+// zelkimg convert: YUV 4:2:0 frames (y4m or raw I420) to RGB PNG or raw
+// packed pixels, one file per frame.
+#include <cstdio>
+#include <vector>
+
+#include "atomic_output.h"
+#include "cli_args.h"
+#include "commands.h"
+#include "convert_job.h"
+#include "frame_convert.h"
+#include "frame_source.h"
+#include "image.h"
+#include "output_names.h"
+#include "progress.h"
+#include "report.h"
+
+namespace zelkimg {
+
+namespace {
+
+const char kHelp[] =
+    "usage: zelkimg convert IN.y4m OUT.png [--frames A-B] [--format png|rgb|bgr]\n"
+    "       zelkimg convert IN.yuv OUT.png --size WxH [--frames A-B] [--format ...]\n"
+    "\n"
+    "Converts planar YUV 4:2:0 frames to packed RGB with ZelkImageUtils.\n"
+    "IN is a YUV4MPEG2 stream (chroma tag 420, 420jpeg, 420mpeg2, 420paldv or\n"
+    "none) or, with --size, raw I420 frames stored back to back.\n"
+    "\n"
+    "  --size WxH     frame size of raw I420 input\n"
+    "  --frames A-B   convert frames A to B, numbered from 0 (also A- and A)\n"
+    "  --format FMT   png: RGB PNG (the default); rgb or bgr: raw packed bytes,\n"
+    "                 3 a pixel, rows back to back. OUT ending in .rgb or .bgr\n"
+    "                 picks that format by itself.\n"
+    "\n"
+    "A clip of one frame is written to OUT. With more frames, or with --frames,\n"
+    "frame N goes to a numbered file: OUT clip.png gives clip_0000.png,\n"
+    "clip_0001.png, ... An odd frame size loses its last column or row (the\n"
+    "library converts the even part), and a note says so. Each file appears\n"
+    "only once it is complete. A progress bar shows on a terminal.\n"
+    "Exit status: 0 done, 1 the job failed, 2 usage error.\n";
+
+// Notes about what the output will not show, said once per run.
+int ReportFrameShape(const ConvertJob& job, const FrameSource& source) {
+    const I420Layout& layout = source.layout;
+    const std::string size = std::to_string(layout.width) + "x" + std::to_string(layout.height);
+    if (layout.width < 2 || layout.height < 2) {
+        ReportFileError(job.input, "frame size " + size + " holds no 2x2 block to convert");
+        return ExitFailed;
+    }
+    if ((layout.width | layout.height) & 1) {
+        ReportNote(job.input + ": frame size " + size + " is odd; writing the even part, " +
+                   std::to_string(layout.width & ~1) + "x" + std::to_string(layout.height & ~1));
+    }
+    if (source.interlace == 't' || source.interlace == 'b' || source.interlace == 'm') {
+        ReportNote(job.input + ": interlaced frames (I" + std::string(1, source.interlace) +
+                   ") are converted as whole frames");
+    }
+    return ExitOk;
+}
+
+std::string WrittenText(const ConvertJob& job, int64_t nextFrame) {
+    if (nextFrame <= job.range.first) return "; no frame was written";
+    return "; frames " + std::to_string(job.range.first) + "-" + std::to_string(nextFrame - 1) +
+           " were written";
+}
+
+// Converts and writes one frame; returns ExitOk or the error reported.
+int WriteFrame(const ConvertJob& job, const FrameSource& source, const std::string& name,
+               const uint8_t* frame, std::vector<uint8_t>* packed) {
+    std::string error;
+    int status = CheckOutputTarget(name, job.input, &error);
+    if (status != ExitOk) {
+        ReportFileError(name, error);
+        return status;
+    }
+    const int64_t number = source.nextFrame - 1;
+    if (ConvertFrameEvenPart(source.layout, frame, job.format, packed->data()) != 1) {
+        ReportError("the library failed to convert frame " + std::to_string(number) + " of " +
+                    job.input);
+        return ExitFailed;
+    }
+    if (!WriteImageFile(name, job.format, packed->data(), source.layout.width & ~1,
+                        source.layout.height & ~1, &error)) {
+        ReportFileError(name, error);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+std::string NothingInRangeText(const ConvertJob& job, int64_t frameCount) {
+    if (frameCount == 0) return "holds no frames";
+    return "has only " + std::to_string(frameCount) + " frames, none in the range " +
+           std::to_string(job.range.first) + "-" +
+           (job.range.last >= 0 ? std::to_string(job.range.last) : "");
+}
+
+// Reads past the frames before the range; returns ExitOk or the error reported.
+int SkipToRange(const ConvertJob& job, FrameSource* source, uint8_t* frame) {
+    std::string error;
+    while (source->nextFrame < job.range.first) {
+        const int got = ReadNextFrame(source, frame, &error);
+        if (got == 1) continue;
+        ReportFileError(job.input, got == 0 ? NothingInRangeText(job, source->nextFrame) : error);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int64_t FramesExpected(const ConvertJob& job, const FrameSource& source) {
+    if (job.range.last >= 0) return job.range.last - job.range.first + 1;
+    return EstimateFramesLeft(source);
+}
+
+int ConvertFrames(const ConvertJob& job, FrameSource* source) {
+    std::vector<uint8_t> frame;
+    std::vector<uint8_t> packed;
+    std::string error;
+    const int64_t packedBytes =
+        int64_t{3} * (source->layout.width & ~1) * (source->layout.height & ~1);
+    if (!ResizeBuffer(&frame, source->layout.frameBytes, &error) ||
+        !ResizeBuffer(&packed, packedBytes, &error)) {
+        ReportError(error);
+        return ExitFailed;
+    }
+    int status = SkipToRange(job, source, frame.data());
+    if (status != ExitOk) return status;
+    Progress progress;
+    ProgressStart(&progress, "converting", FramesExpected(job, *source));
+    while (status == ExitOk && (job.range.last < 0 || source->nextFrame <= job.range.last)) {
+        const int64_t number = source->nextFrame;
+        const int got = ReadNextFrame(source, frame.data(), &error);
+        if (got == 0 && number == job.range.first) {
+            ReportFileError(job.input, NothingInRangeText(job, number));
+            status = ExitFailed;
+        } else if (got == 0 && job.range.last >= 0) {
+            ReportFileError(job.input, "ends after frame " + std::to_string(number - 1) +
+                                           ", inside the range " + std::to_string(job.range.first) +
+                                           "-" + std::to_string(job.range.last) +
+                                           WrittenText(job, number));
+            status = ExitFailed;
+        } else if (got == 0) {
+            break;
+        } else if (got < 0) {
+            ReportFileError(job.input, error + WrittenText(job, number));
+            status = ExitFailed;
+        } else {
+            const bool single = !job.rangeGiven && number == 0 && SourceAtEnd(source);
+            const std::string name = single ? job.output : NumberedOutputName(job.output, number);
+            status = WriteFrame(job, *source, name, frame.data(), &packed);
+            ProgressStep(&progress);
+        }
+    }
+    ProgressFinish(&progress);
+    return status;
+}
+
+}  // namespace
+
+int RunConvert(int argc, char** argv) {
+    ParsedArgs args;
+    int status = ExitOk;
+    if (!StartCommand("convert", kHelp, kConvertOptions, kConvertOptionCount, argc, argv, &args,
+                      &status)) {
+        return status;
+    }
+    ConvertJob job;
+    if ((status = ReadConvertJob(args, &job)) != ExitOk) return status;
+    std::string error;
+    if ((status = CheckOutputTarget(job.output, job.input, &error)) != ExitOk) {
+        ReportFileError(job.output, error);
+        return status;
+    }
+    FrameSource source;
+    if ((status = OpenConvertInput(job, &source)) != ExitOk) return status;
+    status = ReportFrameShape(job, source);
+    if (status == ExitOk) status = ConvertFrames(job, &source);
+    CloseFrameSource(&source);
+    return status;
+}
+
+}  // namespace zelkimg

@@ -1,0 +1,76 @@
+#include "convert_job.h"
+
+#include <iterator>
+
+#include "image.h"
+#include "output_names.h"
+#include "report.h"
+
+namespace zelkimg {
+
+const OptionSpec kConvertOptions[] = {{"--size", 1}, {"--frames", 1}, {"--format", 1}};
+const int kConvertOptionCount = int(std::size(kConvertOptions));
+
+namespace {
+
+int ParseFormat(const std::string& name, OutputFormat* format) {
+    if (name == "png") *format = OutputPng;
+    else if (name == "rgb") *format = OutputRgb;
+    else if (name == "bgr") *format = OutputBgr;
+    else return 0;
+    return 1;
+}
+
+}  // namespace
+
+int ReadConvertJob(const ParsedArgs& args, ConvertJob* job) {
+    if (args.positional.size() != 2) return ReportUsage("convert", "needs IN and OUT");
+    job->input = args.positional[0];
+    job->output = args.positional[1];
+    std::string error;
+    const std::string* format = FindOption(args, "--format");
+    job->format = OutputPng;
+    if (format != nullptr && !ParseFormat(*format, &job->format)) {
+        return ReportUsage("convert", "unknown format '" + *format + "' (png, rgb or bgr)");
+    }
+    if (format == nullptr) ParseFormat(ExtensionOf(job->output), &job->format);
+    const std::string* frames = FindOption(args, "--frames");
+    job->rangeGiven = frames != nullptr;
+    job->range = {0, -1};
+    if (frames != nullptr && !ParseFrameRange(*frames, &job->range, &error)) {
+        return ReportUsage("convert", error);
+    }
+    const std::string* size = FindOption(args, "--size");
+    job->raw = size != nullptr;
+    if (size != nullptr && !ParseSizeArg(*size, 0, &job->rawSize, &error)) {
+        return ReportUsage("convert", error);
+    }
+    if (job->raw && !ImageSizeFits(job->rawSize.width, job->rawSize.height)) {
+        return ReportUsage("convert", "frame size " + *size + " is out of range (" +
+                                          ImageSizeLimitText() + ")");
+    }
+    return ExitOk;
+}
+
+int OpenConvertInput(const ConvertJob& job, FrameSource* source) {
+    std::string error;
+    if (!OpenFrameSource(job.input, source, &error)) {
+        ReportFileError(job.input, error);
+        return ExitFailed;
+    }
+    int status = ExitOk;
+    if (source->isY4m && job.raw) {
+        status = ReportUsage("convert", job.input + " is a y4m file with its own frame size; "
+                                                    "--size is for raw I420 input");
+    } else if (!source->isY4m && !job.raw) {
+        ReportFileError(job.input, "not a YUV4MPEG2 file (for raw I420 frames give --size WxH)");
+        status = ExitFailed;
+    } else if (job.raw && !UseRawLayout(source, job.rawSize.width, job.rawSize.height, &error)) {
+        ReportFileError(job.input, error);
+        status = ExitFailed;
+    }
+    if (status != ExitOk) CloseFrameSource(source);
+    return status;
+}
+
+}  // namespace zelkimg

@@ -1,0 +1,32 @@
+// What `zelkimg convert` is asked to do, read from its command line, and the
+// input opened accordingly.
+#pragma once
+
+#include <string>
+
+#include "cli_args.h"
+#include "frame_source.h"
+#include "image_output.h"
+
+namespace zelkimg {
+
+extern const OptionSpec kConvertOptions[];
+extern const int kConvertOptionCount;
+
+struct ConvertJob {
+    std::string input;
+    std::string output;
+    OutputFormat format;
+    FrameRange range;
+    bool rangeGiven;
+    bool raw;
+    SizeArg rawSize;
+};
+
+// Returns ExitOk, or the usage error already reported.
+int ReadConvertJob(const ParsedArgs& args, ConvertJob* job);
+// Opens the input as y4m or, with a size, as raw I420. Returns ExitOk or
+// the error already reported.
+int OpenConvertInput(const ConvertJob& job, FrameSource* source);
+
+}  // namespace zelkimg

@@ -1,0 +1,30 @@
+// Packed 8-bit three-channel pictures as the commands pass them around, and
+// the size limits every command enforces before it allocates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelkimg {
+
+struct RgbImage {
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> pixels;  // rows of 3 * width bytes, no padding
+};
+
+// PNG readers and writers refuse sides beyond a million pixels by default.
+constexpr int64_t kMaxSide = 1000000;
+// The library takes byte steps and sizes as signed 32-bit integers.
+constexpr int64_t kMaxImageBytes = 0x7fffffff;
+
+// Whether a width x height picture of three bytes a pixel is within the limits.
+int ImageSizeFits(int64_t width, int64_t height);
+// "at most 1000000 pixels a side and 715827882 pixels in all"
+std::string ImageSizeLimitText();
+
+// Sizes a byte buffer; 0 with *error set when the memory is not there.
+int ResizeBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error);
+
+}  // namespace zelkimg

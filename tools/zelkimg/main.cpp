@@ -1,0 +1,61 @@
+// zelkimg: try ZelkImageUtils on your own files.
+#include <cstdio>
+#include <cstring>
+
+#include "ZelkImageUtils.h"
+#include "commands.h"
+#include "report.h"
+
+namespace {
+
+using zelkimg::ExitOk;
+using zelkimg::ExitUsage;
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+};
+
+const Command kCommands[] = {
+    {"resize", zelkimg::RunResize, "resize a PNG image (bilinear or nearest-neighbour)"},
+    {"convert", zelkimg::RunConvert, "convert YUV 4:2:0 frames (y4m or raw I420) to RGB"},
+    {"info", zelkimg::RunInfo, "library version, processor features and the selected tier"},
+    {"bench", zelkimg::RunBench, "time the four jobs of the library on this machine"},
+};
+
+void PrintUsage(FILE* stream) {
+    std::fprintf(stream, "usage: zelkimg COMMAND [ARGUMENTS]\n\ncommands:\n");
+    for (const Command& command : kCommands) {
+        std::fprintf(stream, "  %-8s %s\n", command.name, command.summary);
+    }
+    std::fprintf(stream,
+                 "\n'zelkimg COMMAND --help' describes a command.\n"
+                 "Exit status: 0 done, 1 the job failed, 2 usage error.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return ExitUsage;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 ||
+        std::strcmp(name, "help") == 0) {
+        PrintUsage(stdout);
+        return ExitOk;
+    }
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("zelkimg with ZelkImageUtils %d.%d.%d\n", GetMajorVersion(), GetMinorVersion(),
+                    GetBugfixVersion());
+        return ExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (std::strcmp(name, command.name) == 0) return command.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "zelkimg: unknown command '%s'\n\n", name);
+    PrintUsage(stderr);
+    return ExitUsage;
+}

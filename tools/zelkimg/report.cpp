@@ -1,0 +1,34 @@
+#include "report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "progress.h"
+
+namespace zelkimg {
+
+void ReportFileError(const std::string& file, const std::string& problem) {
+    ProgressBreakLine();
+    std::fprintf(stderr, "zelkimg: %s: %s\n", file.c_str(), problem.c_str());
+}
+
+void ReportError(const std::string& problem) {
+    ProgressBreakLine();
+    std::fprintf(stderr, "zelkimg: %s\n", problem.c_str());
+}
+
+void ReportNote(const std::string& text) {
+    ProgressBreakLine();
+    std::fprintf(stderr, "zelkimg: note: %s\n", text.c_str());
+}
+
+int ReportUsage(const char* command, const std::string& problem) {
+    ProgressBreakLine();
+    std::fprintf(stderr, "zelkimg %s: %s\nTry 'zelkimg %s --help'.\n", command, problem.c_str(),
+                 command);
+    return ExitUsage;
+}
+
+std::string SystemError(int error) { return std::strerror(error); }
+
+}  // namespace zelkimg

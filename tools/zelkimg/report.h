@@ -1,0 +1,26 @@
+// Exit statuses and the one-line messages every command prints on stderr.
+#pragma once
+
+#include <string>
+
+namespace zelkimg {
+
+enum ExitCode {
+    ExitOk = 0,
+    ExitFailed = 1,  // the job itself failed: bad input, I/O, the library
+    ExitUsage = 2,   // the command line cannot be carried out as given
+};
+
+// "zelkimg: FILE: problem"
+void ReportFileError(const std::string& file, const std::string& problem);
+// "zelkimg: problem"
+void ReportError(const std::string& problem);
+// "zelkimg: note: text"
+void ReportNote(const std::string& text);
+// Prints "zelkimg COMMAND: problem" and a pointer to the help; returns ExitUsage.
+int ReportUsage(const char* command, const std::string& problem);
+
+// strerror(errno) as a string, for messages about system calls.
+std::string SystemError(int error);
+
+}  // namespace zelkimg
