@@ -50,6 +50,23 @@ int32_t PrepareResize(ImageSize srcSize, ImageSize dstSize, int32_t kind, uint8_
     return 1;
 }
 
+// The whole export: record and work buffer for one call, the resize of the
+// whole destination, both blocks released on every path.
+int32_t ResizeWholeImage(int32_t kind, const uint8_t* src, int32_t srcStep, ImageSize srcSize,
+                         uint8_t* dst, int32_t dstStep, ImageSize dstSize) {
+    uint8_t* spec = nullptr;
+    uint8_t* buffer = nullptr;
+    if (PrepareResize(srcSize, dstSize, kind, &spec, &buffer) == 0) return 0;
+    const int32_t status =
+        kind == InterpolationNearest
+            ? ResizeNearestC3(src, srcStep, dst, dstStep, kNearestOrigin, dstSize, spec, buffer)
+            : ResizeLinearC3(src, srcStep, dst, dstStep, kLinearOrigin, dstSize,
+                             BorderReplicate, nullptr, spec, buffer);
+    AlignedFree(spec);
+    AlignedFree(buffer);
+    return Succeeded(status);
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,31 +74,15 @@ extern "C" {
 int32_t ZELK_CALL ResizeRGB24Nearest(const uint8_t* src, int32_t srcStep, int32_t srcWidth,
                                      int32_t srcHeight, uint8_t* dst, int32_t dstStep,
                                      int32_t dstWidth, int32_t dstHeight) {
-    const ImageSize srcSize = {srcWidth, srcHeight};
-    const ImageSize dstSize = {dstWidth, dstHeight};
-    uint8_t* spec = nullptr;
-    uint8_t* buffer = nullptr;
-    if (PrepareResize(srcSize, dstSize, InterpolationNearest, &spec, &buffer) == 0) return 0;
-    const int32_t status =
-        ResizeNearestC3(src, srcStep, dst, dstStep, kNearestOrigin, dstSize, spec, buffer);
-    AlignedFree(spec);
-    AlignedFree(buffer);
-    return Succeeded(status);
+    return ResizeWholeImage(InterpolationNearest, src, srcStep, {srcWidth, srcHeight}, dst,
+                            dstStep, {dstWidth, dstHeight});
 }
 
 int32_t ZELK_CALL ResizeRGB24Linear(const uint8_t* src, int32_t srcStep, int32_t srcWidth,
                                     int32_t srcHeight, uint8_t* dst, int32_t dstStep,
                                     int32_t dstWidth, int32_t dstHeight) {
-    const ImageSize srcSize = {srcWidth, srcHeight};
-    const ImageSize dstSize = {dstWidth, dstHeight};
-    uint8_t* spec = nullptr;
-    uint8_t* buffer = nullptr;
-    if (PrepareResize(srcSize, dstSize, InterpolationLinear, &spec, &buffer) == 0) return 0;
-    const int32_t status = ResizeLinearC3(src, srcStep, dst, dstStep, kLinearOrigin, dstSize,
-                                          BorderReplicate, nullptr, spec, buffer);
-    AlignedFree(spec);
-    AlignedFree(buffer);
-    return Succeeded(status);
+    return ResizeWholeImage(InterpolationLinear, src, srcStep, {srcWidth, srcHeight}, dst,
+                            dstStep, {dstWidth, dstHeight});
 }
 
 int32_t ZELK_CALL ConvertYUV420ToBGR(const uint8_t* const planes[3], const int32_t steps[3],
