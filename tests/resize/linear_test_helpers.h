@@ -1,6 +1,10 @@
 // Records, work buffers and images for the bilinear resize tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -104,6 +108,56 @@ struct TestCanvas {
     }
     uint8_t* Row(int32_t r) const { return origin + static_cast<std::ptrdiff_t>(step) * r; }
 };
+
+constexpr uint8_t kSentinel = 0x5A;
+
+// What the caller advances src by for a region at `offset`.
+inline int64_t SourceOffset(const ResizeSpec* s, int32_t step, ImagePoint offset) {
+    const double vRatio = static_cast<double>(s->verticalMap.srcReduced) / s->verticalMap.dstReduced;
+    const double hRatio = static_cast<double>(s->horizontalMap.srcReduced) / s->horizontalMap.dstReduced;
+    return static_cast<int64_t>(step) * static_cast<int32_t>(std::floor(vRatio * offset.y)) +
+           3 * static_cast<int64_t>(std::floor(hRatio * offset.x));
+}
+
+inline ImageSize CutRegion(const ResizeSpec* s, ImagePoint offset, ImageSize size) {
+    return ImageSize{std::min(size.width, s->horizontalMap.dstLength - offset.x),
+                     std::min(size.height, s->verticalMap.dstLength - offset.y)};
+}
+
+// Runs one tier's resize of a region into a fresh sentinel canvas.
+inline int32_t Resize(int tier, const TestImage& src, const LinearRecord& r, ImagePoint offset,
+               ImageSize size, int32_t border, TestCanvas* canvas) {
+    const ImageSize cut = CutRegion(r.record(), offset, size);
+    canvas->Reset(cut.width, cut.height, kSentinel);
+    std::vector<uint8_t> buffer(LinearBufferSize(r.block, size), 0xEE);
+    const uint8_t* at = src.row0 + SourceOffset(r.record(), src.step, offset);
+    return kResizeLinearC3Table[tier](at, src.step, canvas->origin, canvas->step, offset, size,
+                                      border, nullptr, r.block, buffer.data());
+}
+
+// The reference's bytes for the same region, sentinel margins included.
+inline void Expected(int tier, const TestImage& src, ImageSize dst, ImagePoint offset, ImageSize cut,
+              int32_t border, TestCanvas* canvas) {
+    canvas->Reset(cut.width, cut.height, kSentinel);
+    ref::ResizeLinearReference(tier, src.Source(), dst.width, dst.height, offset.x, offset.y,
+                               cut.width, cut.height, border, canvas->origin, canvas->step);
+}
+
+// First differing byte, as a readable position.
+inline ::testing::AssertionResult SameCanvas(const TestCanvas& got, const TestCanvas& want) {
+    if (got.storage == want.storage) return ::testing::AssertionSuccess();
+    for (size_t i = 0; i < got.storage.size(); ++i) {
+        if (got.storage[i] != want.storage[i]) {
+            const int64_t rel = static_cast<int64_t>(i) - (got.origin - got.storage.data());
+            const int64_t row = rel >= 0 ? rel / got.step : -1 - (-rel - 1) / got.step;
+            const int64_t col = rel - row * got.step;
+            return ::testing::AssertionFailure()
+                   << "row " << row << " byte " << col << " (pixel " << col / 3 << ") got "
+                   << int(got.storage[i]) << " want " << int(want.storage[i]);
+        }
+    }
+    return ::testing::AssertionFailure() << "sizes differ";
+}
 
 }  // namespace test
 }  // namespace zelk
