@@ -65,7 +65,7 @@ struct TestImage {
     int32_t height = 0;
 
     uint8_t* Pixel(int32_t r, int32_t c) const {
-        return row0 + static_cast<std::ptrdiff_t>(step) * r + 3 * c;
+        return row0 + static_cast<std::ptrdiff_t>(step) * r + 3 * static_cast<std::ptrdiff_t>(c);
     }
     ref::LinearSourceImage Source() const { return ref::LinearSourceImage{row0, step, width, height}; }
 };
