@@ -15,6 +15,12 @@
 // 32640 in magnitude) and 2e, which fits 16 bits for e < 16384; a row of
 // weight 16384 is the lower row alone, taken as weight 0 with the rows
 // exchanged. Both rewrites give exactly the bytes of the formulas.
+//
+// Twofold reduction: with every weight 8192 the horizontal value is
+// 32 * (a + b) exactly and the vertical byte (s0 + s1 + 2) >> 2, s0 and s1
+// the sums of the two pixels of each row; the rows' pixel pairs then lie
+// side by side, so the four bytes of each value are summed straight from
+// the source.
 #include "common/tier_unit.h"
 
 #include <immintrin.h>
@@ -205,6 +211,106 @@ void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int1
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(v, v));
     }
     for (; m < count; ++m) dst[m] = VerticalValue(upper[m], lower[m], e);
+}
+
+namespace {
+
+// Byte pairs (a, b) of eight values of a twofold reduction, from a load at
+// the first value's pixel (A) and one whose byte 12 is the last pair's a (B).
+alignas(16) static const int8_t kHalvingShuffle[4][16] = {
+    {0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, -128, -128},   // values 0-7, A at 0
+    {0, 3, 4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -128, -128},  // values 8-15, A at 14
+    {0, 3, 1, 4, 5, 8, 6, 9, 7, 10, 11, 14, 12, 15, -128, -128},   // values 16-23, A at 31
+    {-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 12, 15},
+};
+// Where loads A and B of each group of eight values start, in source bytes
+// from the block's first pair.
+static const int kHalvingLoadA[3] = {0, 14, 31};
+static const int kHalvingLoadB[3] = {1, 18, 32};
+
+static inline __m128i HalvingShuffle(int i) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kHalvingShuffle[i]));
+}
+
+static inline __m128i LoadBytes(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Sum of the two pixels of each value's pair, eight values, one row.
+static inline __m128i PairSums(const uint8_t* row, int group) {
+    const __m128i pairs =
+        _mm_or_si128(_mm_shuffle_epi8(LoadBytes(row + kHalvingLoadA[group]), HalvingShuffle(group)),
+                     _mm_shuffle_epi8(LoadBytes(row + kHalvingLoadB[group]), HalvingShuffle(3)));
+    return _mm_maddubs_epi16(pairs, _mm_set1_epi8(1));
+}
+
+static inline __m128i HalvedValues(const uint8_t* upper, const uint8_t* lower, int group) {
+    const __m128i sums = _mm_add_epi16(PairSums(upper, group), PairSums(lower, group));
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
+}
+
+#if ZELK_TIER_LEVEL >= 6
+static inline __m256i LoadBytes2(const uint8_t* low, const uint8_t* high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes(low)), LoadBytes(high), 1);
+}
+
+// Sixteen values: groups g0 and g1 of eight, g1 starting `shift` bytes later
+// in the source than its pattern's first block.
+static inline __m256i PairSums256(const uint8_t* row, int g0, int g1, int shift1) {
+    const __m256i a = LoadBytes2(row + kHalvingLoadA[g0], row + shift1 + kHalvingLoadA[g1]);
+    const __m256i b = LoadBytes2(row + kHalvingLoadB[g0], row + shift1 + kHalvingLoadB[g1]);
+    const __m256i maskA = Join(HalvingShuffle(g0), HalvingShuffle(g1));
+    const __m256i maskB = Join(HalvingShuffle(3), HalvingShuffle(3));
+    const __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(a, maskA), _mm256_shuffle_epi8(b, maskB));
+    return _mm256_maddubs_epi16(pairs, _mm256_set1_epi8(1));
+}
+
+static inline __m256i HalvedValues256(const uint8_t* upper, const uint8_t* lower, int g0, int g1,
+                                      int shift1) {
+    const __m256i sums = _mm256_add_epi16(PairSums256(upper, g0, g1, shift1),
+                                          PairSums256(lower, g0, g1, shift1));
+    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+}
+#endif
+
+}  // namespace
+
+void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
+    uint32_t j = 0;
+#if ZELK_TIER_LEVEL >= 6
+    // Sixteen pixels from 96 source bytes of each row.
+    for (; j + 16 <= n; j += 16) {
+        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
+        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
+        uint8_t* out = dst + 3 * static_cast<size_t>(j);
+        const __m256i v01 = HalvedValues256(u, l, 0, 1, 0);
+        const __m256i v23 = HalvedValues256(u, l, 2, 0, 48);
+        const __m256i v45 = HalvedValues256(u + 48, l + 48, 1, 2, 0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v01, v23), 0xD8));
+        const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v45, v45), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+    }
+#endif
+    // Eight pixels from 48 source bytes of each row.
+    for (; j + 8 <= n; j += 8) {
+        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
+        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
+        uint8_t* out = dst + 3 * static_cast<size_t>(j);
+        const __m128i v0 = HalvedValues(u, l, 0);
+        const __m128i v1 = HalvedValues(u, l, 1);
+        const __m128i v2 = HalvedValues(u, l, 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v0, v1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v2, v2));
+    }
+    for (; j < n; ++j) {
+        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
+        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
+        for (int k = 0; k < 3; ++k) {
+            dst[3 * static_cast<size_t>(j) + k] =
+                static_cast<uint8_t>((u[k] + u[3 + k] + l[k] + l[3 + k] + 2) >> 2);
+        }
+    }
 }
 
 }  // namespace ZELK_TIER

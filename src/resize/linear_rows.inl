@@ -38,11 +38,51 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
 #endif
 }
 
+#if !ZELK_LINEAR_FLOAT_TIER
+// Every weight 8192, the columns' pixel pairs side by side and each row two
+// source rows below the previous one: a twofold reduction both ways, which
+// needs no row buffers.
+static bool IsTwofoldReduction(const LinearRowsPlan& plan) {
+    const int64_t firstColumn = LoadInt32(plan.columnOffsets);
+    for (uint32_t j = 0; j < plan.width; ++j) {
+        if (LoadInt32(plan.columnOffsets + j) != firstColumn + 6 * static_cast<int64_t>(j) ||
+            plan.hWeights[2 * static_cast<size_t>(j)] != 8192 ||
+            plan.hWeights[2 * static_cast<size_t>(j) + 1] != 8192) {
+            return false;
+        }
+    }
+    const int64_t firstRow = LoadInt32(plan.rowIndices);
+    for (int32_t i = 0; i < plan.height; ++i) {
+        if (LoadInt32(plan.rowIndices + i) != firstRow + 2 * static_cast<int64_t>(i) ||
+            plan.vWeights[i] != 8192) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static void ReduceTwofold(const LinearRowsPlan& plan) {
+    const int64_t step = plan.srcStep;
+    const uint8_t* firstPair = OffsetBy(plan.origin, LoadInt32(plan.columnOffsets));
+    for (int32_t i = 0; i < plan.height; ++i) {
+        const uint8_t* upper = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i));
+        LinearReduceTwofoldC3(OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i),
+                              plan.width, upper, OffsetBy(upper, step));
+    }
+}
+#endif
+
 // Row offsets are formed in 64 bits: a row step times a row index can
 // exceed 32 bits. A row counts as advanced when its offset moved past the
 // previous one in the direction of the step; a step of 0 counts only the
 // first row, and fills both buffers from it.
 static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
+#if !ZELK_LINEAR_FLOAT_TIER
+    if (IsTwofoldReduction(plan)) {
+        ReduceTwofold(plan);
+        return;
+    }
+#endif
     const int64_t step = plan.srcStep;
     LinearSample* upper = plan.first;
     LinearSample* lower = plan.second;
