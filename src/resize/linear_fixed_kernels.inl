@@ -53,22 +53,21 @@ static inline __m128i LoadPixelPairs(const uint8_t* row, const int32_t* columnOf
 
 // Byte pairs (a, b) of one channel value each, from two pixel-pair blocks
 // [pair j | pair j + 1], each pair being a0 a1 a2 b0 b1 b2 at byte 0 or 8.
+// Constant vectors rather than tables, so the compiler keeps them in
+// registers or its constant pool across the stores of a block.
 #define Z (-128)  // pshufb: a set top bit writes zero
-alignas(16) static const int8_t kPairShuffle[6][16] = {
-    // values 0-7: pairs 0 and 1 whole, pair 2 channels 0-1
-    {0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z},
-    {Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4},
-    // values 8-15: pair 2 channel 2, pairs 3 and 4, pair 5 channel 0
-    {2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z},
-    {Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11},
-    // values 16-23: pair 5 channels 1-2, pairs 6 and 7
-    {9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z},
-    {Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13},
-};
-#undef Z
-
 static inline __m128i PairShuffle(int i) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kPairShuffle[i]));
+    switch (i) {
+        // values 0-7: pairs 0 and 1 whole, pair 2 channels 0-1
+        case 0: return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z);
+        case 1: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4);
+        // values 8-15: pair 2 channel 2, pairs 3 and 4, pair 5 channel 0
+        case 2: return _mm_setr_epi8(2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z);
+        case 3: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11);
+        // values 16-23: pair 5 channels 1-2, pairs 6 and 7
+        case 4: return _mm_setr_epi8(9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+        default: return _mm_setr_epi8(Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13);
+    }
 }
 
 // 64 * a + pmulhrsw(128 * d, e) for eight byte pairs.
@@ -117,18 +116,26 @@ static inline void HorizontalBlock16(const uint8_t* row, const int32_t* offsets,
 }
 #endif
 
+static inline __m128i ShufflePairs(__m128i first, __m128i second, int group) {
+    return _mm_or_si128(_mm_shuffle_epi8(first, PairShuffle(2 * group)),
+                        _mm_shuffle_epi8(second, PairShuffle(2 * group + 1)));
+}
+
+static inline void StoreHorizontal(int16_t* out, const int16_t* e, __m128i pairs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     HorizontalValues(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e))));
+}
+
 // Eight columns: 24 values in three 128-bit registers.
 static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets,
                                     const int16_t* e, int16_t* out) {
-    __m128i x[4];
-    for (int i = 0; i < 4; ++i) x[i] = LoadPixelPairs(row, offsets + 2 * i);
-    const __m128i* weights = reinterpret_cast<const __m128i*>(e);
-    __m128i* dst = reinterpret_cast<__m128i*>(out);
-    for (int r = 0; r < 3; ++r) {
-        const __m128i v = _mm_or_si128(_mm_shuffle_epi8(x[r], PairShuffle(2 * r)),
-                                       _mm_shuffle_epi8(x[r + 1], PairShuffle(2 * r + 1)));
-        _mm_storeu_si128(dst + r, HorizontalValues(v, _mm_loadu_si128(weights + r)));
-    }
+    const __m128i x0 = LoadPixelPairs(row, offsets);
+    const __m128i x1 = LoadPixelPairs(row, offsets + 2);
+    const __m128i x2 = LoadPixelPairs(row, offsets + 4);
+    const __m128i x3 = LoadPixelPairs(row, offsets + 6);
+    StoreHorizontal(out, e, ShufflePairs(x0, x1, 0));
+    StoreHorizontal(out + 8, e + 8, ShufflePairs(x1, x2, 1));
+    StoreHorizontal(out + 16, e + 16, ShufflePairs(x2, x3, 2));
 }
 
 static inline uint8_t VerticalValue(int32_t upper, int32_t lower, int32_t e) {
@@ -215,21 +222,20 @@ void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int1
 
 namespace {
 
-// Byte pairs (a, b) of eight values of a twofold reduction, from a load at
-// the first value's pixel (A) and one whose byte 12 is the last pair's a (B).
-alignas(16) static const int8_t kHalvingShuffle[4][16] = {
-    {0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, -128, -128},   // values 0-7, A at 0
-    {0, 3, 4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -128, -128},  // values 8-15, A at 14
-    {0, 3, 1, 4, 5, 8, 6, 9, 7, 10, 11, 14, 12, 15, -128, -128},   // values 16-23, A at 31
-    {-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 12, 15},
-};
 // Where loads A and B of each group of eight values start, in source bytes
 // from the block's first pair.
 static const int kHalvingLoadA[3] = {0, 14, 31};
 static const int kHalvingLoadB[3] = {1, 18, 32};
 
+// Byte pairs (a, b) of eight values of a twofold reduction, from a load at
+// the first value's pixel (A) and one whose byte 12 is the last pair's a (B).
 static inline __m128i HalvingShuffle(int i) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kHalvingShuffle[i]));
+    switch (i) {
+        case 0: return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, Z, Z);   // A at 0
+        case 1: return _mm_setr_epi8(0, 3, 4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, Z, Z);  // A at 14
+        case 2: return _mm_setr_epi8(0, 3, 1, 4, 5, 8, 6, 9, 7, 10, 11, 14, 12, 15, Z, Z);   // A at 31
+        default: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 12, 15);     // B
+    }
 }
 
 static inline __m128i LoadBytes(const uint8_t* p) {
@@ -254,14 +260,14 @@ static inline __m256i LoadBytes2(const uint8_t* low, const uint8_t* high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes(low)), LoadBytes(high), 1);
 }
 
-// Sixteen values: groups g0 and g1 of eight, g1 starting `shift` bytes later
-// in the source than its pattern's first block.
+// Sixteen values: value groups g0 and g1 of eight, g1 starting shift1 bytes
+// further in the source than its pattern's first block.
 static inline __m256i PairSums256(const uint8_t* row, int g0, int g1, int shift1) {
     const __m256i a = LoadBytes2(row + kHalvingLoadA[g0], row + shift1 + kHalvingLoadA[g1]);
     const __m256i b = LoadBytes2(row + kHalvingLoadB[g0], row + shift1 + kHalvingLoadB[g1]);
-    const __m256i maskA = Join(HalvingShuffle(g0), HalvingShuffle(g1));
-    const __m256i maskB = Join(HalvingShuffle(3), HalvingShuffle(3));
-    const __m256i pairs = _mm256_or_si256(_mm256_shuffle_epi8(a, maskA), _mm256_shuffle_epi8(b, maskB));
+    const __m256i pairs =
+        _mm256_or_si256(_mm256_shuffle_epi8(a, Join(HalvingShuffle(g0), HalvingShuffle(g1))),
+                        _mm256_shuffle_epi8(b, Join(HalvingShuffle(3), HalvingShuffle(3))));
     return _mm256_maddubs_epi16(pairs, _mm256_set1_epi8(1));
 }
 
@@ -312,6 +318,8 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
         }
     }
 }
+
+#undef Z
 
 }  // namespace ZELK_TIER
 }  // namespace zelk

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "guarded_memory.h"
 #include "linear_test_helpers.h"
 #include "resize/linear_routines.h"
 #include "tier_test.h"
@@ -96,20 +97,23 @@ TEST_P(FixedKernels, VerticalWorkedValues) {
 }
 
 // A row with random pixels and random pairs of columns: every weight, with
-// and without the vector blocks, and the blocks stopping short of the row end.
+// and without the vector blocks, on a row that ends at a no-access page.
 TEST_P(FixedKernels, HorizontalPassForEveryWeight) {
     Rng rng(0xF2u + GetParam());
     const int32_t srcWidth = 97;
-    std::vector<uint8_t> row(3 * srcWidth + 2);  // room for the last 8-byte load
+    GuardedBlock rowBlock(3 * srcWidth);
+    uint8_t* row = rowBlock.data();
     for (uint32_t n : {0u, 1u, 8u, 15u, 16u, 17u, 40u, 61u}) {
         std::vector<int32_t> offsets(n);
         std::vector<int16_t> pairs(2 * n), lanes(3 * n);
         AlignedRow<int16_t> out(3 * n, 0);
         for (int32_t e0 = 0; e0 <= 16384; e0 += 29) {
-            rng.Fill(row.data(), row.size());
+            rng.Fill(row, 3 * srcWidth);
             int32_t k = rng.Range(0, 3);
+            uint32_t safe = 0;  // leading columns whose 8-byte load stays in the row
             for (uint32_t j = 0; j < n; ++j) {
                 offsets[j] = 3 * k;
+                if (offsets[j] + 8 <= 3 * srcWidth) safe = j + 1;
                 k = std::min(k + rng.Range(0, 2), srcWidth - 2);
                 const int32_t e = j == 0 ? e0 : j == 1 ? 16384 : rng.Range(0, 16384);
                 pairs[2 * j] = static_cast<int16_t>(16384 - e);
@@ -117,10 +121,10 @@ TEST_P(FixedKernels, HorizontalPassForEveryWeight) {
                 lanes[3 * j] = lanes[3 * j + 1] = lanes[3 * j + 2] = static_cast<int16_t>(e);
             }
             for (int variant = 0; variant < 3; ++variant) {
-                const uint32_t wide = variant == 0 ? n : variant == 1 ? n / 2 : 0;
+                const uint32_t wide = variant == 0 ? safe : variant == 1 ? safe / 2 : 0;
                 const int16_t* channelWeights = variant == 2 ? nullptr : lanes.data();
                 std::memset(out.bytes.data(), 0xAB, out.bytes.size());
-                horizontal()(row.data(), n, offsets.data(), pairs.data(), out.data, wide, channelWeights);
+                horizontal()(row, n, offsets.data(), pairs.data(), out.data, wide, channelWeights);
                 for (uint32_t j = 0; j < n; ++j) {
                     for (int c = 0; c < 3; ++c) {
                         const uint8_t a = row[offsets[j] + c];
@@ -144,6 +148,37 @@ TEST_P(FixedKernels, HorizontalWorkedValues) {
     horizontal()(row, 3, offsets, pairs, out, 0, nullptr);
     const int16_t want[9] = {0, 6400, 16320, 0, 6400, 16320, 16320, 16320, 16320};
     EXPECT_EQ(0, std::memcmp(out, want, sizeof want));
+}
+
+// Each value is (four source bytes + 2) >> 2, whatever the block widths;
+// the kernel reads only the 6n bytes of each row.
+TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
+    using ReduceFn = void (*)(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
+    const ReduceFn kReduce[] = {ssse3::LinearReduceTwofoldC3, ssse3movbe::LinearReduceTwofoldC3,
+                                sse41::LinearReduceTwofoldC3, avx::LinearReduceTwofoldC3,
+                                avx2::LinearReduceTwofoldC3};
+    Rng rng(0xF5u + GetParam());
+    for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 47u, 53u}) {
+        GuardedBlock upperBlock(6 * n), lowerBlock(6 * n, GuardSide::Start);
+        const uint8_t* upper = upperBlock.data();
+        const uint8_t* lower = lowerBlock.data();
+        for (int pass = 0; pass < 20; ++pass) {
+            rng.Fill(upperBlock.data(), 6 * n);
+            rng.Fill(lowerBlock.data(), 6 * n);
+            if (pass == 0) {
+                std::memset(upperBlock.data(), 255, 6 * n);
+                std::memset(lowerBlock.data(), 255, 6 * n);
+            }
+            std::vector<uint8_t> out(3 * n + 4, 0xC3);
+            kReduce[GetParam()](out.data(), n, upper, lower);
+            for (uint32_t m = 0; m < 3 * n; ++m) {
+                const size_t at = 6 * (m / 3) + m % 3;
+                const int want = (upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) >> 2;
+                ASSERT_EQ(out[m], want) << "n " << n << " value " << m;
+            }
+            for (uint32_t m = 3 * n; m < 3 * n + 4; ++m) ASSERT_EQ(out[m], 0xC3);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::Range(0, 5),
