@@ -1,0 +1,146 @@
+// Border strips of a bilinear resize (part of the resize driver's unit).
+// Destination rows and columns whose source coordinate lies before the
+// first source sample centre, or at or past the last, take the edge row or
+// column alone. They are blended straight from source bytes, one value per
+// channel, and never pass through the row buffers.
+
+namespace zelk {
+namespace ZELK_TIER {
+
+namespace {
+
+#if ZELK_LINEAR_FLOAT_TIER
+
+struct BorderWeight {
+    float fraction;
+};
+
+static inline BorderWeight HorizontalBorderWeight(const float* table, int32_t column) {
+    return BorderWeight{table[column]};
+}
+
+static inline BorderWeight VerticalBorderWeight(const float* table, int32_t row) {
+    return BorderWeight{table[row]};
+}
+
+#if ZELK_TIER_LEVEL == 1
+// a + (b - a) * f in single precision, product and sum each rounded.
+static inline uint8_t BorderBlend(int32_t a, int32_t b, BorderWeight weight) {
+    const float product = static_cast<float>(b - a) * weight.fraction;
+    const float sum = product + static_cast<float>(a);
+    return ClampToByte(_mm_cvtss_si32(_mm_set_ss(sum)));
+}
+#else
+// The same expression as a double (x87 registers on the 32-bit builds).
+static inline uint8_t BorderBlend(int32_t a, int32_t b, BorderWeight weight) {
+    const double v = static_cast<double>(b - a) * static_cast<double>(weight.fraction) +
+                     static_cast<double>(a);
+    return ClampToByte(static_cast<int32_t>(lrint(v)));
+}
+#endif
+
+#else
+
+struct BorderWeight {
+    uint32_t w0;  // weight of a
+    uint32_t w1;  // weight of b
+};
+
+static inline BorderWeight HorizontalBorderWeight(const int16_t* table, int32_t column) {
+    const size_t at = 2 * static_cast<size_t>(column);
+    return BorderWeight{static_cast<uint16_t>(table[at]), static_cast<uint16_t>(table[at + 1])};
+}
+
+// a * 16384 + (b - a) * e is the same sum as a * (16384 - e) + b * e.
+static inline BorderWeight VerticalBorderWeight(const int16_t* table, int32_t row) {
+    const uint32_t e = static_cast<uint16_t>(table[row]);
+    return BorderWeight{kLinearWeightOne - e, e};
+}
+
+// Rounds S / 16384 straight from the bytes; the sum never exceeds
+// 255 * 16384, so the result never exceeds 255.
+static inline uint8_t BorderBlend(int32_t a, int32_t b, BorderWeight weight) {
+    const uint32_t s = static_cast<uint32_t>(a) * weight.w0 + static_cast<uint32_t>(b) * weight.w1;
+    return static_cast<uint8_t>((s + 8192 + ((s >> 14) & 1)) >> 14);
+}
+
+#endif
+
+static inline void CopyPixel(uint8_t* dst, const uint8_t* src) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+}
+
+// One row of a top or bottom strip: source row `sourceRow` interpolated
+// along the row; columns of the left and right strips take its end pixels.
+static void BorderRow(const LinearSource& source, int32_t sourceRow, uint8_t* out,
+                      const LinearRegion& region, const int32_t* hIndex,
+                      const LinearWeight* hTable) {
+    const uint8_t* line = SourcePixel(source, sourceRow, 0);
+    const uint8_t* lastPixel = SourcePixel(source, sourceRow, source.width - 1);
+    const int32_t rightStart = region.width - region.right;
+    for (int32_t j = 0; j < region.width; ++j) {
+        uint8_t* o = out + 3 * static_cast<size_t>(j);
+        if (j < region.left) {
+            CopyPixel(o, line);
+        } else if (j >= rightStart) {
+            CopyPixel(o, lastPixel);
+        } else {
+            const uint8_t* p = OffsetBy(line, 3 * static_cast<int64_t>(hIndex[region.x + j]));
+            const BorderWeight weight = HorizontalBorderWeight(hTable, region.x + j);
+            for (int k = 0; k < 3; ++k) o[k] = BorderBlend(p[k], p[3 + k], weight);
+        }
+    }
+}
+
+// Rows [first, first + count) of the region, all from one source row.
+static void BorderStrip(const LinearSource& source, int32_t sourceRow, uint8_t* dst,
+                        int32_t dstStep, int32_t first, int32_t count, const LinearRegion& region,
+                        const int32_t* hIndex, const LinearWeight* hTable) {
+    if (count <= 0) return;
+    uint8_t* firstRow = OffsetBy(dst, static_cast<int64_t>(dstStep) * first);
+    BorderRow(source, sourceRow, firstRow, region, hIndex, hTable);
+    const size_t rowBytes = 3 * static_cast<size_t>(region.width);
+    for (int32_t i = 1; i < count; ++i) {
+        memcpy(OffsetBy(firstRow, static_cast<int64_t>(dstStep) * i), firstRow, rowBytes);
+    }
+}
+
+// A left or right strip: each row blends the edge column of its two source
+// rows, and every pixel of the strip row takes that value.
+static void BorderColumn(const LinearSource& source, int32_t sourceColumn, uint8_t* dst,
+                         int32_t dstStep, int32_t firstColumn, int32_t columns,
+                         const LinearRegion& region, const int32_t* rowIndices,
+                         const LinearWeight* vTable) {
+    if (columns <= 0) return;
+    for (int32_t i = region.top; i < region.height - region.bottom; ++i) {
+        const int32_t r = LoadInt32(rowIndices + i);
+        const uint8_t* a = SourcePixel(source, r, sourceColumn);
+        const uint8_t* b = SourcePixel(source, r + 1, sourceColumn);
+        const BorderWeight weight = VerticalBorderWeight(vTable, region.y + i);
+        uint8_t value[3];
+        for (int k = 0; k < 3; ++k) value[k] = BorderBlend(a[k], b[k], weight);
+        uint8_t* o = OffsetBy(dst, static_cast<int64_t>(dstStep) * i) + 3 * static_cast<size_t>(firstColumn);
+        for (int32_t j = 0; j < columns; ++j) CopyPixel(o + 3 * static_cast<size_t>(j), value);
+    }
+}
+
+// Writes the four strips: top, left, right, bottom. They do not overlap;
+// with all four counts 0 nothing is written.
+static void ResizeLinearBorderC3(const LinearSource& source, uint8_t* dst, int32_t dstStep,
+                                 const LinearRegion& region, const int32_t* rowIndices,
+                                 const int32_t* hIndex, const LinearWeight* vTable,
+                                 const LinearWeight* hTable) {
+    BorderStrip(source, 0, dst, dstStep, 0, region.top, region, hIndex, hTable);
+    BorderColumn(source, 0, dst, dstStep, 0, region.left, region, rowIndices, vTable);
+    BorderColumn(source, source.width - 1, dst, dstStep, region.width - region.right, region.right,
+                 region, rowIndices, vTable);
+    BorderStrip(source, source.height - 1, dst, dstStep, region.height - region.bottom,
+                region.bottom, region, hIndex, hTable);
+}
+
+}  // namespace
+
+}  // namespace ZELK_TIER
+}  // namespace zelk

@@ -1,0 +1,325 @@
+// Row kernels of the fixed-point tiers (SSSE3 to AVX2). A row buffer holds
+// each channel value times 64 (Q6), from 0 to 16320; weights are in units
+// of 1/16384 (Q14).
+//
+// Horizontal: out = (a * (16384 - e) + b * e + 128) >> 8. Since
+// 16384 * a / 256 = 64 * a exactly, this equals 64 * a + floor((d * e + 128)
+// / 256) with d = b - a, and floor((d * e + 128) / 256) is exactly what
+// pmulhrsw gives for 128 * d (at most 32640 in magnitude) and e (at most
+// 16384): floor((128 * d * e + 2^14) / 2^15). So eight values take one
+// multiply in 16-bit lanes.
+//
+// Vertical: byte = (T * (16384 - e) + B * e + 2^19) >> 20. Writing
+// D * e = Q * 2^14 + R with 0 <= R < 2^14 and D = B - T, this is
+// (T + Q + 32) >> 6, and Q = floor(2D * 2e / 2^16) is pmulhw of 2D (at most
+// 32640 in magnitude) and 2e, which fits 16 bits for e < 16384; a row of
+// weight 16384 is the lower row alone, taken as weight 0 with the rows
+// exchanged. Both rewrites give exactly the bytes of the formulas.
+//
+// Twofold reduction: with every weight 8192 the horizontal value is
+// 32 * (a + b) exactly and the vertical byte (s0 + s1 + 2) >> 2, s0 and s1
+// the sums of the two pixels of each row; the rows' pixel pairs then lie
+// side by side, so the four bytes of each value are summed straight from
+// the source.
+#include "common/tier_unit.h"
+
+#include <immintrin.h>
+
+#include "resize/linear_common.h"
+#include "resize/linear_routines.h"
+
+namespace zelk {
+namespace ZELK_TIER {
+
+namespace {
+
+#if ZELK_TIER_LEVEL <= 4
+// Row buffers are 32-byte aligned here, so the lower tiers load them aligned.
+static inline __m128i LoadRow(const int16_t* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+#else
+static inline __m128i LoadRow(const int16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+static inline __m128i LoadPixelPairs(const uint8_t* row, const int32_t* columnOffsets) {
+    const __m128i low = _mm_loadl_epi64(
+        reinterpret_cast<const __m128i*>(row + LoadInt32(columnOffsets)));
+    return _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(low), reinterpret_cast<const double*>(row + LoadInt32(columnOffsets + 1))));
+}
+
+// Byte pairs (a, b) of one channel value each, from two pixel-pair blocks
+// [pair j | pair j + 1], each pair being a0 a1 a2 b0 b1 b2 at byte 0 or 8.
+// Constant vectors rather than tables, so the compiler keeps them in
+// registers or its constant pool across the stores of a block.
+#define Z (-128)  // pshufb: a set top bit writes zero
+static inline __m128i PairShuffle(int i) {
+    switch (i) {
+        // values 0-7: pairs 0 and 1 whole, pair 2 channels 0-1
+        case 0: return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z);
+        case 1: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4);
+        // values 8-15: pair 2 channel 2, pairs 3 and 4, pair 5 channel 0
+        case 2: return _mm_setr_epi8(2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z);
+        case 3: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11);
+        // values 16-23: pair 5 channels 1-2, pairs 6 and 7
+        case 4: return _mm_setr_epi8(9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+        default: return _mm_setr_epi8(Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13);
+    }
+}
+
+// 64 * a + pmulhrsw(128 * d, e) for eight byte pairs.
+static inline __m128i HorizontalValues(__m128i pairs, __m128i e) {
+    const __m128i scaled = _mm_maddubs_epi16(pairs, _mm_set1_epi16(0x0040));      // 64 * a
+    const __m128i delta = _mm_maddubs_epi16(pairs, _mm_set1_epi16(0x40C0));       // 64 * d
+    return _mm_add_epi16(scaled, _mm_mulhrs_epi16(_mm_add_epi16(delta, delta), e));
+}
+
+#if ZELK_TIER_LEVEL >= 6
+static inline __m256i HorizontalValues256(__m256i pairs, __m256i e) {
+    const __m256i scaled = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(0x0040));
+    const __m256i delta = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(0x40C0));
+    return _mm256_add_epi16(scaled, _mm256_mulhrs_epi16(_mm256_add_epi16(delta, delta), e));
+}
+
+static inline __m256i Join(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+static inline __m256i PairShuffle256(int low, int high) {
+    return Join(PairShuffle(low), PairShuffle(high));
+}
+
+// Sixteen columns: 48 values in three 256-bit registers.
+static inline void HorizontalBlock16(const uint8_t* row, const int32_t* offsets,
+                                     const int16_t* e, int16_t* out) {
+    __m128i x[8];
+    for (int i = 0; i < 8; ++i) x[i] = LoadPixelPairs(row, offsets + 2 * i);
+    // Register r holds values 16r to 16r + 15: lanes of value groups 2r and
+    // 2r + 1, each drawn from two pixel-pair blocks.
+    const __m256i v0 = _mm256_or_si256(
+        _mm256_shuffle_epi8(Join(x[0], x[1]), PairShuffle256(0, 2)),
+        _mm256_shuffle_epi8(Join(x[1], x[2]), PairShuffle256(1, 3)));
+    const __m256i v1 = _mm256_or_si256(
+        _mm256_shuffle_epi8(Join(x[2], x[4]), PairShuffle256(4, 0)),
+        _mm256_shuffle_epi8(Join(x[3], x[5]), PairShuffle256(5, 1)));
+    const __m256i v2 = _mm256_or_si256(
+        _mm256_shuffle_epi8(Join(x[5], x[6]), PairShuffle256(2, 4)),
+        _mm256_shuffle_epi8(Join(x[6], x[7]), PairShuffle256(3, 5)));
+    const __m256i* weights = reinterpret_cast<const __m256i*>(e);
+    __m256i* dst = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(dst, HorizontalValues256(v0, _mm256_loadu_si256(weights)));
+    _mm256_storeu_si256(dst + 1, HorizontalValues256(v1, _mm256_loadu_si256(weights + 1)));
+    _mm256_storeu_si256(dst + 2, HorizontalValues256(v2, _mm256_loadu_si256(weights + 2)));
+}
+#endif
+
+static inline __m128i ShufflePairs(__m128i first, __m128i second, int group) {
+    return _mm_or_si128(_mm_shuffle_epi8(first, PairShuffle(2 * group)),
+                        _mm_shuffle_epi8(second, PairShuffle(2 * group + 1)));
+}
+
+static inline void StoreHorizontal(int16_t* out, const int16_t* e, __m128i pairs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     HorizontalValues(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e))));
+}
+
+// Eight columns: 24 values in three 128-bit registers.
+static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets,
+                                    const int16_t* e, int16_t* out) {
+    const __m128i x0 = LoadPixelPairs(row, offsets);
+    const __m128i x1 = LoadPixelPairs(row, offsets + 2);
+    const __m128i x2 = LoadPixelPairs(row, offsets + 4);
+    const __m128i x3 = LoadPixelPairs(row, offsets + 6);
+    StoreHorizontal(out, e, ShufflePairs(x0, x1, 0));
+    StoreHorizontal(out + 8, e + 8, ShufflePairs(x1, x2, 1));
+    StoreHorizontal(out + 16, e + 16, ShufflePairs(x2, x3, 2));
+}
+
+static inline uint8_t VerticalValue(int32_t upper, int32_t lower, int32_t e) {
+    return ClampToByte((upper * (kLinearWeightOne - e) + lower * e + 524288) >> 20);
+}
+
+// (T + pmulhw(2D, 2e) + 32) >> 6 for eight values.
+static inline __m128i VerticalValues(__m128i t, __m128i b, __m128i twiceE) {
+    const __m128i d = _mm_sub_epi16(b, t);
+    const __m128i q = _mm_mulhi_epi16(_mm_add_epi16(d, d), twiceE);
+    return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(t, q), _mm_set1_epi16(32)), 6);
+}
+
+}  // namespace
+
+void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets,
+                            const int16_t* weightPairs, int16_t* out, uint32_t wideColumns,
+                            const int16_t* channelWeights) {
+    uint32_t j = 0;
+    if (channelWeights != nullptr) {
+        const uint32_t wide = wideColumns < n ? wideColumns : n;
+#if ZELK_TIER_LEVEL >= 6
+        for (; j + 16 <= wide; j += 16) {
+            HorizontalBlock16(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
+                              out + 3 * static_cast<size_t>(j));
+        }
+#endif
+        for (; j + 8 <= wide; j += 8) {
+            HorizontalBlock8(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
+                             out + 3 * static_cast<size_t>(j));
+        }
+    }
+    for (; j < n; ++j) {
+        const uint8_t* p = row + LoadInt32(columnOffsets + j);
+        const uint32_t w0 = static_cast<uint16_t>(weightPairs[2 * static_cast<size_t>(j)]);
+        const uint32_t w1 = static_cast<uint16_t>(weightPairs[2 * static_cast<size_t>(j) + 1]);
+        for (int k = 0; k < 3; ++k) {
+            out[3 * static_cast<size_t>(j) + k] =
+                static_cast<int16_t>((p[k] * w0 + p[3 + k] * w1 + 128) >> 8);
+        }
+    }
+}
+
+void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper,
+                        const int16_t* lower) {
+    int32_t e = weight;
+    if (e == kLinearWeightOne) {
+        const int16_t* swap = upper;
+        upper = lower;
+        lower = swap;
+        e = 0;
+    }
+    uint32_t m = 0;
+#if ZELK_TIER_LEVEL >= 6
+    const __m256i twiceE256 = _mm256_set1_epi16(static_cast<int16_t>(2 * e));
+    const __m256i bias = _mm256_set1_epi16(32);
+    for (; m + 32 <= count; m += 32) {
+        __m256i bytes[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + m + 16 * half));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + m + 16 * half));
+            const __m256i d = _mm256_sub_epi16(b, t);
+            const __m256i q = _mm256_mulhi_epi16(_mm256_add_epi16(d, d), twiceE256);
+            bytes[half] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(t, q), bias), 6);
+        }
+        // The pack works within 128-bit lanes; the permute restores value order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(bytes[0], bytes[1]),
+                                                        0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m), packed);
+    }
+#endif
+    const __m128i twiceE = _mm_set1_epi16(static_cast<int16_t>(2 * e));
+    for (; m + 16 <= count; m += 16) {
+        const __m128i low = VerticalValues(LoadRow(upper + m), LoadRow(lower + m), twiceE);
+        const __m128i high = VerticalValues(LoadRow(upper + m + 8), LoadRow(lower + m + 8), twiceE);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(low, high));
+    }
+    for (; m + 8 <= count; m += 8) {
+        const __m128i v = VerticalValues(LoadRow(upper + m), LoadRow(lower + m), twiceE);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(v, v));
+    }
+    for (; m < count; ++m) dst[m] = VerticalValue(upper[m], lower[m], e);
+}
+
+namespace {
+
+// Where loads A and B of each group of eight values start, in source bytes
+// from the block's first pair.
+static const int kHalvingLoadA[3] = {0, 14, 31};
+static const int kHalvingLoadB[3] = {1, 18, 32};
+
+// Byte pairs (a, b) of eight values of a twofold reduction, from a load at
+// the first value's pixel (A) and one whose byte 12 is the last pair's a (B).
+static inline __m128i HalvingShuffle(int i) {
+    switch (i) {
+        case 0: return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, Z, Z);   // A at 0
+        case 1: return _mm_setr_epi8(0, 3, 4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, Z, Z);  // A at 14
+        case 2: return _mm_setr_epi8(0, 3, 1, 4, 5, 8, 6, 9, 7, 10, 11, 14, 12, 15, Z, Z);   // A at 31
+        default: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 12, 15);     // B
+    }
+}
+
+static inline __m128i LoadBytes(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Sum of the two pixels of each value's pair, eight values, one row.
+static inline __m128i PairSums(const uint8_t* row, int group) {
+    const __m128i pairs =
+        _mm_or_si128(_mm_shuffle_epi8(LoadBytes(row + kHalvingLoadA[group]), HalvingShuffle(group)),
+                     _mm_shuffle_epi8(LoadBytes(row + kHalvingLoadB[group]), HalvingShuffle(3)));
+    return _mm_maddubs_epi16(pairs, _mm_set1_epi8(1));
+}
+
+static inline __m128i HalvedValues(const uint8_t* upper, const uint8_t* lower, int group) {
+    const __m128i sums = _mm_add_epi16(PairSums(upper, group), PairSums(lower, group));
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
+}
+
+#if ZELK_TIER_LEVEL >= 6
+static inline __m256i LoadBytes2(const uint8_t* low, const uint8_t* high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes(low)), LoadBytes(high), 1);
+}
+
+// Sixteen values: value groups g0 and g1 of eight, g1 starting shift1 bytes
+// further in the source than its pattern's first block.
+static inline __m256i PairSums256(const uint8_t* row, int g0, int g1, int shift1) {
+    const __m256i a = LoadBytes2(row + kHalvingLoadA[g0], row + shift1 + kHalvingLoadA[g1]);
+    const __m256i b = LoadBytes2(row + kHalvingLoadB[g0], row + shift1 + kHalvingLoadB[g1]);
+    const __m256i pairs =
+        _mm256_or_si256(_mm256_shuffle_epi8(a, Join(HalvingShuffle(g0), HalvingShuffle(g1))),
+                        _mm256_shuffle_epi8(b, Join(HalvingShuffle(3), HalvingShuffle(3))));
+    return _mm256_maddubs_epi16(pairs, _mm256_set1_epi8(1));
+}
+
+static inline __m256i HalvedValues256(const uint8_t* upper, const uint8_t* lower, int g0, int g1,
+                                      int shift1) {
+    const __m256i sums = _mm256_add_epi16(PairSums256(upper, g0, g1, shift1),
+                                          PairSums256(lower, g0, g1, shift1));
+    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+}
+#endif
+
+}  // namespace
+
+void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
+    uint32_t j = 0;
+#if ZELK_TIER_LEVEL >= 6
+    // Sixteen pixels from 96 source bytes of each row.
+    for (; j + 16 <= n; j += 16) {
+        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
+        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
+        uint8_t* out = dst + 3 * static_cast<size_t>(j);
+        const __m256i v01 = HalvedValues256(u, l, 0, 1, 0);
+        const __m256i v23 = HalvedValues256(u, l, 2, 0, 48);
+        const __m256i v45 = HalvedValues256(u + 48, l + 48, 1, 2, 0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v01, v23), 0xD8));
+        const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v45, v45), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+    }
+#endif
+    // Eight pixels from 48 source bytes of each row.
+    for (; j + 8 <= n; j += 8) {
+        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
+        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
+        uint8_t* out = dst + 3 * static_cast<size_t>(j);
+        const __m128i v0 = HalvedValues(u, l, 0);
+        const __m128i v1 = HalvedValues(u, l, 1);
+        const __m128i v2 = HalvedValues(u, l, 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v0, v1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v2, v2));
+    }
+    for (; j < n; ++j) {
+        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
+        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
+        for (int k = 0; k < 3; ++k) {
+            dst[3 * static_cast<size_t>(j) + k] =
+                static_cast<uint8_t>((u[k] + u[3 + k] + l[k] + l[3 + k] + 2) >> 2);
+        }
+    }
+}
+
+#undef Z
+
+}  // namespace ZELK_TIER
+}  // namespace zelk

@@ -1,0 +1,54 @@
+// Internal routines of the bilinear resize, one variant per tier. The float
+// tiers (generic, sse2) keep 32-bit float fractions and row buffers; the
+// fixed-point tiers (ssse3 to avx2) keep Q14 weights and Q6 row buffers.
+// Each tier's resize driver calls only its own tier's variants.
+#pragma once
+
+#include <cstdint>
+
+#include "resize/resize_spec.h"
+
+#define ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(ns)                                                 \
+    namespace zelk {                                                                          \
+    namespace ns {                                                                            \
+    /* Index table, fractions and border counts of one axis. */                               \
+    void BuildLinearAxis(AxisMap* map, float* fractions, int32_t radius);                     \
+    /* One source row into a row buffer: 3 floats per column. */                              \
+    void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets, \
+                                const float* fractions, float* out);                          \
+    /* Two row buffers into count destination bytes. */                                       \
+    void LinearVerticalPass(uint8_t* dst, uint32_t count, float weight, const float* upper,   \
+                            const float* lower);                                              \
+    }                                                                                         \
+    }
+
+#define ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ns)                                                 \
+    namespace zelk {                                                                          \
+    namespace ns {                                                                            \
+    /* Index table, Q14 weights (single, or (16384 - e, e) pairs when pairs == 1) and      */ \
+    /* border counts of one axis.                                                          */ \
+    void BuildLinearAxis(AxisMap* map, int16_t* weights, int32_t radius, int32_t pairs);      \
+    /* One source row into a Q6 row buffer. The first wideColumns columns may be loaded    */ \
+    /* 8 bytes at a time (their pair plus 2 bytes still inside the row); channelWeights,   */ \
+    /* when not null, holds each column's e three times (one per channel value).           */ \
+    void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets, \
+                                const int16_t* weightPairs, int16_t* out, uint32_t wideColumns, \
+                                const int16_t* channelWeights);                               \
+    /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */ \
+    /* buffers must be 16-byte aligned.                                                    */ \
+    void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper, \
+                            const int16_t* lower);                                            \
+    /* n pixels of a twofold reduction in both directions (every weight 8192), from the    */ \
+    /* 6n bytes of two source rows that start at their first pixel pair.                   */ \
+    void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper,                \
+                               const uint8_t* lower);                                         \
+    }                                                                                         \
+    }
+
+ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(generic)
+ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(sse2)
+ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ssse3)
+ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ssse3movbe)
+ZELK_DECLARE_LINEAR_FIXED_ROUTINES(sse41)
+ZELK_DECLARE_LINEAR_FIXED_ROUTINES(avx)
+ZELK_DECLARE_LINEAR_FIXED_ROUTINES(avx2)

@@ -1,0 +1,2 @@
+// Bilinear setup built for the avx tier.
+#include "resize/linear_setup.inl"

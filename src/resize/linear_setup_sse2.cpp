@@ -1,0 +1,2 @@
+// Bilinear setup built for the sse2 tier.
+#include "resize/linear_setup.inl"

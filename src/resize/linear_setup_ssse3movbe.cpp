@@ -1,0 +1,2 @@
+// Bilinear setup built for the ssse3movbe tier.
+#include "resize/linear_setup.inl"

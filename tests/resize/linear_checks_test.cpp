@@ -1,0 +1,112 @@
+// The checks of the bilinear resize driver, in their order, at every tier:
+// a failing call writes neither the destination nor the work buffer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "linear_test_helpers.h"
+#include "tier_test.h"
+
+namespace zelk {
+namespace test {
+namespace {
+
+class LinearResizeChecks : public PerTierTest {};
+
+enum class RecordState { Valid, NoMagic, Antialiasing, NearestKind };
+
+struct CheckCase {
+    const char* name;
+    bool nullSrc, nullDst, nullSpec, nullBuffer;
+    RecordState record;
+    ImagePoint offset;
+    ImageSize size;
+    int32_t border;
+    int32_t status;
+};
+
+// The record's destination is 10x8. Every case also fails the checks after
+// the one it names, so only the order gives its status.
+const CheckCase kCheckCases[] = {
+    {"null src", true, false, false, false, RecordState::NoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"null dst", false, true, false, false, RecordState::NoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"null spec", false, false, true, false, RecordState::Valid, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"null buffer", false, false, false, true, RecordState::NoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"zero width before the record", false, false, false, false, RecordState::NoMagic, {-1, 0}, {0, -4}, 8, StatusNoOperation},
+    {"zero height before the record", false, false, false, false, RecordState::NoMagic, {-1, 0}, {-4, 0}, 8, StatusNoOperation},
+    {"no magic before negative size", false, false, false, false, RecordState::NoMagic, {-1, 0}, {-4, 4}, 8, StatusContextMismatch},
+    {"negative width", false, false, false, false, RecordState::NearestKind, {-1, 0}, {-4, 4}, 8, StatusSizeError},
+    {"negative height", false, false, false, false, RecordState::NearestKind, {0, -1}, {4, -4}, 8, StatusSizeError},
+    {"negative x", false, false, false, false, RecordState::NearestKind, {-1, 0}, {4, 4}, 8, StatusOutOfRange},
+    {"negative y", false, false, false, false, RecordState::NearestKind, {0, -1}, {4, 4}, 8, StatusOutOfRange},
+    {"x at the width", false, false, false, false, RecordState::Antialiasing, {10, 0}, {4, 4}, 8, StatusOutOfRange},
+    {"y at the height", false, false, false, false, RecordState::Antialiasing, {0, 8}, {4, 4}, 8, StatusOutOfRange},
+    {"antialiasing record", false, false, false, false, RecordState::Antialiasing, {9, 7}, {4, 4}, 8, StatusModeUnsupported},
+    {"nearest record", false, false, false, false, RecordState::NearestKind, {0, 0}, {4, 4}, 0x100, StatusModeUnsupported},
+    {"bit 3 before the kind", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 0x08 | 2, StatusBorderError},
+    {"bit 8", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 0x101, StatusBorderError},
+    {"sign bit", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, int32_t(0x80000001u), StatusBorderError},
+    {"kind 0", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 0xF0, StatusModeUnsupported},
+    {"kind 2", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 2, StatusModeUnsupported},
+    {"kind 3", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 3, StatusModeUnsupported},
+    {"kind 4", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 4, StatusModeUnsupported},
+    {"kind 5", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 5, StatusModeUnsupported},
+    {"kind 7", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 7 | 0x30, StatusModeUnsupported},
+};
+
+TEST_P(LinearResizeChecks, FailFirstCheckInOrderAndWriteNothing) {
+    Rng rng(0x77u);
+    TestImage src;
+    MakeImage(&src, 6, 5, 0, false, &rng);
+    for (const CheckCase& c : kCheckCases) {
+        SCOPED_TRACE(c.name);
+        LinearRecord r;
+        BuildLinearRecord(&r, tier(), ImageSize{6, 5}, ImageSize{10, 8}, 7);
+        ASSERT_EQ(r.status, StatusOk);
+        ResizeSpec* s = LocateResizeSpec(r.block);
+        if (c.record == RecordState::NoMagic) s->magic = 0;
+        if (c.record == RecordState::Antialiasing) s->antialiasing = 1;
+        if (c.record == RecordState::NearestKind) s->kind = InterpolationNearest;
+        TestCanvas canvas;
+        canvas.Reset(10, 8, kSentinel);
+        const std::vector<uint8_t> untouched = canvas.storage;
+        std::vector<uint8_t> buffer(4096, 0xEE);
+        const int32_t status = kResizeLinearC3Table[tier()](
+            c.nullSrc ? nullptr : src.row0, src.step, c.nullDst ? nullptr : canvas.origin,
+            canvas.step, c.offset, c.size, c.border, nullptr, c.nullSpec ? nullptr : r.block,
+            c.nullBuffer ? nullptr : buffer.data());
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(canvas.storage, untouched);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(4096, 0xEE));
+    }
+}
+
+// Every accepted border form writes the whole region; the border value is
+// never read.
+TEST_P(LinearResizeChecks, AcceptedBorders) {
+    Rng rng(0x78u);
+    TestImage src;
+    MakeImage(&src, 6, 5, 0, false, &rng, 1);
+    LinearRecord r;
+    BuildLinearRecord(&r, tier(), ImageSize{6, 5}, ImageSize{10, 8});
+    const uint8_t* poisonedValue = reinterpret_cast<const uint8_t*>(uintptr_t(16));
+    for (int32_t border : {1, 0x11, 0x21, 0x41, 0x81, 0xF1, 6, 0x16, 0xF6}) {
+        TestCanvas canvas;
+        canvas.Reset(10, 8, kSentinel);
+        std::vector<uint8_t> buffer(LinearBufferSize(r.block, ImageSize{10, 8}));
+        EXPECT_EQ(kResizeLinearC3Table[tier()](src.row0, src.step, canvas.origin, canvas.step,
+                                               ImagePoint{0, 0}, ImageSize{10, 8}, border,
+                                               poisonedValue, r.block, buffer.data()),
+                  StatusOk)
+            << "border 0x" << std::hex << border;
+        TestCanvas want;
+        Expected(tier(), src, ImageSize{10, 8}, ImagePoint{0, 0}, ImageSize{10, 8}, border, &want);
+        EXPECT_TRUE(SameCanvas(canvas, want)) << "border 0x" << std::hex << border;
+    }
+}
+
+ZELK_INSTANTIATE_PER_TIER(LinearResizeChecks);
+
+}  // namespace
+}  // namespace test
+}  // namespace zelk

@@ -1,0 +1,291 @@
+// The row kernels of each family called directly, against the reference's
+// formulas: every fixed-point weight, the block widths and tails, the float
+// tier 1 path choice, and the worked values.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "guarded_memory.h"
+#include "linear_test_helpers.h"
+#include "resize/linear_routines.h"
+#include "tier_test.h"
+
+namespace zelk {
+namespace test {
+namespace {
+
+using FixedHorizontalFn = void (*)(const uint8_t*, uint32_t, const int32_t*, const int16_t*,
+                                   int16_t*, uint32_t, const int16_t*);
+using FixedVerticalFn = void (*)(uint8_t*, uint32_t, int16_t, const int16_t*, const int16_t*);
+using FloatHorizontalFn = void (*)(const uint8_t*, uint32_t, const int32_t*, const float*, float*);
+using FloatVerticalFn = void (*)(uint8_t*, uint32_t, float, const float*, const float*);
+
+const FixedHorizontalFn kFixedHorizontal[] = {
+    ssse3::LinearHorizontalPassC3, ssse3movbe::LinearHorizontalPassC3,
+    sse41::LinearHorizontalPassC3, avx::LinearHorizontalPassC3, avx2::LinearHorizontalPassC3};
+const FixedVerticalFn kFixedVertical[] = {ssse3::LinearVerticalPass, ssse3movbe::LinearVerticalPass,
+                                          sse41::LinearVerticalPass, avx::LinearVerticalPass,
+                                          avx2::LinearVerticalPass};
+const FloatHorizontalFn kFloatHorizontal[] = {generic::LinearHorizontalPassC3,
+                                              sse2::LinearHorizontalPassC3};
+const FloatVerticalFn kFloatVertical[] = {generic::LinearVerticalPass, sse2::LinearVerticalPass};
+
+class FixedKernels : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ZELK_REQUIRE_TIER(GetParam() + 2); }
+    FixedHorizontalFn horizontal() const { return kFixedHorizontal[GetParam()]; }
+    FixedVerticalFn vertical() const { return kFixedVertical[GetParam()]; }
+};
+
+class FloatKernels : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ZELK_REQUIRE_TIER(GetParam()); }
+    int tier() const { return GetParam(); }
+};
+
+// 32-byte aligned storage, as the driver gives its row buffers.
+template <typename T>
+struct AlignedRow {
+    std::vector<uint8_t> bytes;
+    T* data;
+    explicit AlignedRow(size_t count, size_t extraBytes = 0) : bytes(count * sizeof(T) + 64 + extraBytes, 0xAB) {
+        uint8_t* p = bytes.data();
+        data = reinterpret_cast<T*>(p + ((0u - reinterpret_cast<uintptr_t>(p)) & 31u) + extraBytes);
+    }
+};
+
+// Every weight from 0 to 16384, on rows whose lengths reach each block
+// width and tail of the vector code.
+TEST_P(FixedKernels, VerticalPassForEveryWeight) {
+    Rng rng(0xF1u + GetParam());
+    for (uint32_t count : {0u, 1u, 7u, 8u, 15u, 16u, 31u, 32u, 63u, 75u}) {
+        AlignedRow<int16_t> upper(count), lower(count);
+        std::vector<uint8_t> out(count + 8, 0xC3);
+        const int32_t stride = count < 32 ? 37 : 1;
+        for (int32_t e = 0; e <= 16384; e = e < 16384 && e + stride > 16384 ? 16384 : e + stride) {
+            for (uint32_t m = 0; m < count; ++m) {
+                // Row values come from the horizontal pass: 0 to 16320.
+                upper.data[m] = static_cast<int16_t>(m < 4 ? 16320 * (m & 1) : rng.Range(0, 16320));
+                lower.data[m] = static_cast<int16_t>(m < 4 ? 16320 * (m >> 1) : rng.Range(0, 16320));
+            }
+            vertical()(out.data(), count, static_cast<int16_t>(e), upper.data, lower.data);
+            for (uint32_t m = 0; m < count; ++m) {
+                ASSERT_EQ(out[m], ref::FixedVertical(upper.data[m], lower.data[m], e))
+                    << "e " << e << " value " << m << " T " << upper.data[m] << " B " << lower.data[m];
+            }
+            for (uint32_t m = count; m < count + 8; ++m) ASSERT_EQ(out[m], 0xC3);
+        }
+    }
+}
+
+// Weight 0 gives (T + 32) >> 6 of the upper row; equal rows give their value.
+TEST_P(FixedKernels, VerticalWorkedValues) {
+    const int16_t t[8] = {0, 31, 32, 95, 96, 6400, 16319, 16320};
+    const uint8_t want[8] = {0, 0, 1, 1, 2, 100, 255, 255};
+    AlignedRow<int16_t> upper(8), lower(8);
+    std::memcpy(upper.data, t, sizeof t);
+    for (int m = 0; m < 8; ++m) lower.data[m] = static_cast<int16_t>(16320 - t[m]);
+    uint8_t out[8];
+    vertical()(out, 8, 0, upper.data, lower.data);
+    EXPECT_EQ(0, std::memcmp(out, want, 8));
+    for (int16_t e : {int16_t(0), int16_t(1), int16_t(8192), int16_t(16383), int16_t(16384)}) {
+        for (int m = 0; m < 8; ++m) upper.data[m] = lower.data[m] = static_cast<int16_t>(64 * (m * 36 + 3));
+        vertical()(out, 8, e, upper.data, lower.data);
+        for (int m = 0; m < 8; ++m) EXPECT_EQ(out[m], m * 36 + 3) << "e " << e;
+    }
+}
+
+// A row with random pixels and random pairs of columns: every weight, with
+// and without the vector blocks, on a row that ends at a no-access page.
+TEST_P(FixedKernels, HorizontalPassForEveryWeight) {
+    Rng rng(0xF2u + GetParam());
+    const int32_t srcWidth = 97;
+    GuardedBlock rowBlock(3 * srcWidth);
+    uint8_t* row = rowBlock.data();
+    for (uint32_t n : {0u, 1u, 8u, 15u, 16u, 17u, 40u, 61u}) {
+        std::vector<int32_t> offsets(n);
+        std::vector<int16_t> pairs(2 * n), lanes(3 * n);
+        AlignedRow<int16_t> out(3 * n, 0);
+        for (int32_t e0 = 0; e0 <= 16384; e0 += 29) {
+            rng.Fill(row, 3 * srcWidth);
+            int32_t k = rng.Range(0, 3);
+            uint32_t safe = 0;  // leading columns whose 8-byte load stays in the row
+            for (uint32_t j = 0; j < n; ++j) {
+                offsets[j] = 3 * k;
+                if (offsets[j] + 8 <= 3 * srcWidth) safe = j + 1;
+                k = std::min(k + rng.Range(0, 2), srcWidth - 2);
+                const int32_t e = j == 0 ? e0 : j == 1 ? 16384 : rng.Range(0, 16384);
+                pairs[2 * j] = static_cast<int16_t>(16384 - e);
+                pairs[2 * j + 1] = static_cast<int16_t>(e);
+                lanes[3 * j] = lanes[3 * j + 1] = lanes[3 * j + 2] = static_cast<int16_t>(e);
+            }
+            for (int variant = 0; variant < 3; ++variant) {
+                const uint32_t wide = variant == 0 ? safe : variant == 1 ? safe / 2 : 0;
+                const int16_t* channelWeights = variant == 2 ? nullptr : lanes.data();
+                std::memset(out.bytes.data(), 0xAB, out.bytes.size());
+                horizontal()(row, n, offsets.data(), pairs.data(), out.data, wide, channelWeights);
+                for (uint32_t j = 0; j < n; ++j) {
+                    for (int c = 0; c < 3; ++c) {
+                        const uint8_t a = row[offsets[j] + c];
+                        const uint8_t b = row[offsets[j] + 3 + c];
+                        ASSERT_EQ(out.data[3 * j + c], ref::FixedHorizontal(a, b, pairs[2 * j + 1]))
+                            << "n " << n << " column " << j << " variant " << variant;
+                    }
+                }
+                ASSERT_EQ(reinterpret_cast<const uint8_t*>(out.data + 3 * n)[0], 0xAB);
+            }
+        }
+    }
+}
+
+// Weight 0 gives 64a; equal pixels give 64a at any weight; 255 gives 16320.
+TEST_P(FixedKernels, HorizontalWorkedValues) {
+    const uint8_t row[12] = {0, 100, 255, 7, 8, 9, 255, 255, 255, 255, 255, 255};
+    const int32_t offsets[3] = {0, 0, 6};
+    const int16_t pairs[6] = {16384, 0, 16384, 0, 1, 16383};
+    int16_t out[9];
+    horizontal()(row, 3, offsets, pairs, out, 0, nullptr);
+    const int16_t want[9] = {0, 6400, 16320, 0, 6400, 16320, 16320, 16320, 16320};
+    EXPECT_EQ(0, std::memcmp(out, want, sizeof want));
+}
+
+// Each value is (four source bytes + 2) >> 2, whatever the block widths;
+// the kernel reads only the 6n bytes of each row.
+TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
+    using ReduceFn = void (*)(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
+    const ReduceFn kReduce[] = {ssse3::LinearReduceTwofoldC3, ssse3movbe::LinearReduceTwofoldC3,
+                                sse41::LinearReduceTwofoldC3, avx::LinearReduceTwofoldC3,
+                                avx2::LinearReduceTwofoldC3};
+    Rng rng(0xF5u + GetParam());
+    for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 47u, 53u}) {
+        GuardedBlock upperBlock(6 * n), lowerBlock(6 * n, GuardSide::Start);
+        const uint8_t* upper = upperBlock.data();
+        const uint8_t* lower = lowerBlock.data();
+        for (int pass = 0; pass < 20; ++pass) {
+            rng.Fill(upperBlock.data(), 6 * n);
+            rng.Fill(lowerBlock.data(), 6 * n);
+            if (pass == 0) {
+                std::memset(upperBlock.data(), 255, 6 * n);
+                std::memset(lowerBlock.data(), 255, 6 * n);
+            }
+            std::vector<uint8_t> out(3 * n + 4, 0xC3);
+            kReduce[GetParam()](out.data(), n, upper, lower);
+            for (uint32_t m = 0; m < 3 * n; ++m) {
+                const size_t at = 6 * (m / 3) + m % 3;
+                const int want = (upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) >> 2;
+                ASSERT_EQ(out[m], want) << "n " << n << " value " << m;
+            }
+            for (uint32_t m = 3 * n; m < 3 * n + 4; ++m) ASSERT_EQ(out[m], 0xC3);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(TierName(info.param + 2));
+                         });
+
+float RandomFraction(Rng* rng) {
+    switch (rng->Range(0, 5)) {
+        case 0: return 0.0f;
+        case 1: return 1.0f;
+        case 2: return 0.5f;
+        case 3: return static_cast<float>(rng->Range(1, 1000)) * 1e-9f;  // a hair above a sample
+        default: return static_cast<float>(rng->Range(0, 1 << 24)) / float(1 << 24);
+    }
+}
+
+TEST_P(FloatKernels, HorizontalPassMatchesReference) {
+    Rng rng(0xF3u + tier());
+    std::vector<uint8_t> row(3 * 50);
+    for (uint32_t n : {0u, 1u, 33u}) {
+        std::vector<int32_t> offsets(n);
+        std::vector<float> fractions(n);
+        std::vector<float> out(3 * n + 1, -1.0f);
+        for (int pass = 0; pass < 200; ++pass) {
+            rng.Fill(row.data(), row.size());
+            for (uint32_t j = 0; j < n; ++j) {
+                offsets[j] = 3 * rng.Range(0, 48);
+                fractions[j] = RandomFraction(&rng);
+            }
+            kFloatHorizontal[tier()](row.data(), n, offsets.data(), fractions.data(), out.data());
+            for (uint32_t j = 0; j < n; ++j) {
+                for (int c = 0; c < 3; ++c) {
+                    const float want = ref::FloatHorizontal(tier(), row[offsets[j] + c], row[offsets[j] + 3 + c], fractions[j]);
+                    ASSERT_EQ(std::memcmp(&out[3 * j + c], &want, 4), 0) << "column " << j;
+                }
+            }
+            ASSERT_EQ(out[3 * n], -1.0f);
+        }
+    }
+}
+
+// Rows at every 4-byte misalignment of the upper buffer and lengths around
+// the threshold of the vector path: the bytes never depend on the path.
+TEST_P(FloatKernels, VerticalPassMatchesReferenceOnEveryPath) {
+    Rng rng(0xF4u + tier());
+    for (uint32_t shift : {0u, 1u, 2u, 3u}) {
+        for (uint32_t count : {0u, 1u, 15u, 16u, 17u, 18u, 19u, 20u, 31u, 64u, 67u}) {
+            AlignedRow<float> upper(count, 4 * shift), lower(count);
+            std::vector<uint8_t> out(count + 4, 0xC3);
+            for (int pass = 0; pass < 50; ++pass) {
+                const float f = RandomFraction(&rng);
+                for (uint32_t m = 0; m < count; ++m) {
+                    upper.data[m] = static_cast<float>(rng.Range(0, 255 << 16)) / 65536.0f;
+                    lower.data[m] = m % 5 == 0 ? upper.data[m] : static_cast<float>(rng.Range(0, 255 << 16)) / 65536.0f;
+                }
+                kFloatVertical[tier()](out.data(), count, f, upper.data, lower.data);
+                for (uint32_t m = 0; m < count; ++m) {
+                    ASSERT_EQ(out[m], ref::FloatVertical(tier(), upper.data[m], lower.data[m], f))
+                        << "count " << count << " shift " << shift << " value " << m;
+                }
+                for (uint32_t m = count; m < count + 4; ++m) ASSERT_EQ(out[m], 0xC3);
+            }
+        }
+    }
+}
+
+// A destination laid over the lower row is written value by value, each
+// value from the row as it stands when its turn comes.
+TEST_P(FloatKernels, OverlappingDestinationGoesValueByValue) {
+    const uint32_t count = 64;
+    AlignedRow<float> upper(count), lower(count), model(count);
+    for (uint32_t m = 0; m < count; ++m) {
+        upper.data[m] = static_cast<float>(m);
+        lower.data[m] = model.data[m] = static_cast<float>(255 - m) + 0.25f;
+    }
+    uint8_t* dst = reinterpret_cast<uint8_t*>(lower.data) + 2 * count;
+    uint8_t* modelDst = reinterpret_cast<uint8_t*>(model.data) + 2 * count;
+    for (uint32_t m = 0; m < count; ++m) modelDst[m] = ref::FloatVertical(tier(), upper.data[m], model.data[m], 0.75f);
+    kFloatVertical[tier()](dst, count, 0.75f, upper.data, lower.data);
+    EXPECT_EQ(0, std::memcmp(lower.data, model.data, 4 * count));
+}
+
+// Fractions of 0 give a exactly and round T; a vertical tie rounds to even.
+TEST_P(FloatKernels, WorkedValues) {
+    const uint8_t row[6] = {0, 100, 255, 9, 200, 1};
+    const int32_t offsets[1] = {0};
+    const float zero[1] = {0.0f};
+    float out[3];
+    kFloatHorizontal[tier()](row, 1, offsets, zero, out);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 100.0f);
+    EXPECT_EQ(out[2], 255.0f);
+    const float upper[3] = {2.5f, 3.5f, 255.0f};
+    const float lower[3] = {7.0f, 0.0f, 255.0f};
+    uint8_t bytes[3];
+    kFloatVertical[tier()](bytes, 3, 0.0f, upper, lower);
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[1], 4);
+    EXPECT_EQ(bytes[2], 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, FloatKernels, ::testing::Range(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(TierName(info.param));
+                         });
+
+}  // namespace
+}  // namespace test
+}  // namespace zelk

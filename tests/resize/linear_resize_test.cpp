@@ -1,0 +1,180 @@
+// The bilinear resize driver of every tier against the plain reference:
+// whole images, regions, steps of both signs, strips, the checks, and the
+// memory it may touch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "linear_test_helpers.h"
+#include "tier_test.h"
+
+namespace zelk {
+namespace test {
+namespace {
+
+class LinearResize : public PerTierTest {};
+
+struct ResizeCase {
+    ImageSize src;
+    ImageSize dst;
+    int32_t padding;
+    bool bottomUp;
+    uint32_t misalign;
+};
+
+std::vector<ResizeCase> RandomCases(uint64_t seed, int count) {
+    Rng rng(seed);
+    std::vector<ResizeCase> cases = {
+        {{4, 4}, {8, 8}, 0, false, 0},       {{8, 6}, {4, 3}, 3, true, 0},
+        {{300, 200}, {600, 400}, 1, false, 5}, {{600, 400}, {300, 200}, 0, true, 17},
+        {{2, 2}, {1, 1}, 0, false, 0},       {{2, 2}, {300, 3}, 0, false, 0},
+        {{300, 2}, {1, 300}, 2, true, 0},    {{37, 41}, {37, 41}, 0, false, 0},
+        {{2, 3}, {98, 6}, 0, false, 0},      {{97, 89}, {33, 250}, 7, true, 63},
+        {{2, 2}, {98, 98}, 1, false, 0},     {{2, 2}, {6, 6}, 0, true, 0},
+    };
+    for (int n = 0; n < count; ++n) {
+        cases.push_back({{rng.Range(2, 300), rng.Range(2, 300)},
+                         {rng.Range(1, 300), rng.Range(1, 300)},
+                         rng.Range(0, 9), rng.Range(0, 1) == 1,
+                         static_cast<uint32_t>(rng.Range(0, 63))});
+    }
+    return cases;
+}
+
+TEST_P(LinearResize, WholeImagesMatchReference) {
+    Rng rng(0x1111u + tier());
+    for (const ResizeCase& c : RandomCases(0xC0FFEEu + tier(), 50)) {
+        SCOPED_TRACE(testing::Message() << c.src.width << "x" << c.src.height << " -> "
+                                        << c.dst.width << "x" << c.dst.height << " padding "
+                                        << c.padding << (c.bottomUp ? " bottom-up" : ""));
+        TestImage src;
+        MakeImage(&src, c.src.width, c.src.height, c.padding, c.bottomUp, &rng);
+        LinearRecord r;
+        BuildLinearRecord(&r, tier(), c.src, c.dst, c.misalign);
+        ASSERT_EQ(r.status, StatusOk);
+        TestCanvas got, want;
+        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, c.dst, BorderReplicate, &got), StatusOk);
+        Expected(tier(), src, c.dst, ImagePoint{0, 0}, c.dst, BorderReplicate, &want);
+        ASSERT_TRUE(SameCanvas(got, want));
+    }
+}
+
+TEST_P(LinearResize, VideoSizesMatchReference) {
+    Rng rng(0x2222u);
+    const ImageSize sizes[][2] = {{{1920, 1080}, {1280, 720}}, {{1280, 720}, {1920, 1080}},
+                                  {{640, 480}, {320, 240}}, {{320, 240}, {640, 480}}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s[0].width << " -> " << s[1].width);
+        TestImage src;
+        MakeImage(&src, s[0].width, s[0].height, 0, false, &rng);
+        LinearRecord r;
+        BuildLinearRecord(&r, tier(), s[0], s[1]);
+        TestCanvas got, want;
+        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, s[1], BorderReplicate, &got), StatusOk);
+        Expected(tier(), src, s[1], ImagePoint{0, 0}, s[1], BorderReplicate, &want);
+        ASSERT_TRUE(SameCanvas(got, want));
+    }
+}
+
+// A region writes exactly the bytes a whole-image call writes there, and
+// reports a size beyond the record's destination.
+TEST_P(LinearResize, RegionsWriteWhatTheWholeImageWrites) {
+    Rng rng(0x3333u + tier());
+    for (int n = 0; n < 40; ++n) {
+        const ImageSize srcSize{rng.Range(2, 120), rng.Range(2, 120)};
+        const ImageSize dstSize{rng.Range(1, 160), rng.Range(1, 160)};
+        TestImage src;
+        MakeImage(&src, srcSize.width, srcSize.height, rng.Range(0, 4), rng.Range(0, 1) == 1, &rng);
+        LinearRecord r;
+        BuildLinearRecord(&r, tier(), srcSize, dstSize);
+        TestCanvas whole;
+        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &whole), StatusOk);
+        for (int k = 0; k < 6; ++k) {
+            const ImagePoint offset{rng.Range(0, dstSize.width - 1), rng.Range(0, dstSize.height - 1)};
+            const ImageSize size{rng.Range(1, dstSize.width + 3), rng.Range(1, dstSize.height + 3)};
+            SCOPED_TRACE(testing::Message() << srcSize.width << "x" << srcSize.height << " -> "
+                                            << dstSize.width << "x" << dstSize.height << " region "
+                                            << offset.x << "," << offset.y << " " << size.width
+                                            << "x" << size.height);
+            TestCanvas part;
+            const int32_t status = Resize(tier(), src, r, offset, size, BorderReplicate, &part);
+            const bool truncated = size.width > dstSize.width || size.height > dstSize.height;
+            EXPECT_EQ(status, truncated ? StatusSizeTruncated : StatusOk);
+            const ImageSize cut = CutRegion(r.record(), offset, size);
+            TestCanvas want;
+            want.Reset(cut.width, cut.height, kSentinel);
+            for (int32_t i = 0; i < cut.height; ++i) {
+                std::memcpy(want.Row(i), whole.Row(offset.y + i) + 3 * offset.x, 3 * cut.width);
+            }
+            ASSERT_TRUE(SameCanvas(part, want));
+        }
+    }
+}
+
+// A bottom-up image gives the pixels of the same image stored top-down, and
+// a step of 0 (every row the same bytes) matches the reference.
+TEST_P(LinearResize, StepSignsAndZeroStep) {
+    Rng rng(0x4444u + tier());
+    for (int n = 0; n < 12; ++n) {
+        const ImageSize srcSize{rng.Range(2, 90), rng.Range(2, 90)};
+        const ImageSize dstSize{rng.Range(1, 130), rng.Range(1, 130)};
+        TestImage down, up;
+        MakeImage(&down, srcSize.width, srcSize.height, 2, false, &rng);
+        MakeImage(&up, srcSize.width, srcSize.height, 5, true, nullptr);
+        for (int32_t row = 0; row < srcSize.height; ++row) {
+            std::memcpy(up.Pixel(row, 0), down.Pixel(row, 0), 3 * srcSize.width);
+        }
+        LinearRecord r;
+        BuildLinearRecord(&r, tier(), srcSize, dstSize);
+        TestCanvas a, b;
+        ASSERT_EQ(Resize(tier(), down, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &a), StatusOk);
+        ASSERT_EQ(Resize(tier(), up, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &b), StatusOk);
+        ASSERT_TRUE(SameCanvas(b, a));
+
+        TestImage flat = down;
+        flat.row0 = flat.storage.data() + (down.row0 - down.storage.data());
+        flat.step = 0;
+        const ImagePoint offset{rng.Range(0, dstSize.width - 1), rng.Range(0, dstSize.height - 1)};
+        TestCanvas got, want;
+        ASSERT_EQ(Resize(tier(), flat, r, offset, dstSize, BorderReplicate, &got), StatusOk);
+        Expected(tier(), flat, dstSize, offset, CutRegion(r.record(), offset, dstSize),
+                 BorderReplicate, &want);
+        ASSERT_TRUE(SameCanvas(got, want));
+    }
+}
+
+// Sides read from the memory around the image: BorderInMemory, and side
+// bits with BorderReplicate. The image has a frame of one random pixel on
+// every side, which the resize and the reference read alike.
+TEST_P(LinearResize, InMemorySidesReadTheFrame) {
+    Rng rng(0x5555u + tier());
+    const int32_t borders[] = {BorderInMemory, BorderReplicate | BorderSideTop,
+                               BorderReplicate | BorderSideBottom | BorderSideLeft,
+                               BorderReplicate | BorderSideRight, BorderReplicate | 0xF0,
+                               BorderInMemory | BorderSideLeft};
+    for (int n = 0; n < 12; ++n) {
+        const ImageSize srcSize{rng.Range(2, 60), rng.Range(2, 60)};
+        const ImageSize dstSize{rng.Range(1, 140), rng.Range(1, 140)};
+        TestImage src;
+        MakeImage(&src, srcSize.width, srcSize.height, rng.Range(0, 3), rng.Range(0, 1) == 1, &rng, 1);
+        LinearRecord r;
+        BuildLinearRecord(&r, tier(), srcSize, dstSize);
+        for (int32_t border : borders) {
+            SCOPED_TRACE(testing::Message() << srcSize.width << "x" << srcSize.height << " -> "
+                                            << dstSize.width << "x" << dstSize.height
+                                            << " border 0x" << std::hex << border);
+            const ImagePoint offset{rng.Range(0, dstSize.width / 2), rng.Range(0, dstSize.height / 2)};
+            TestCanvas got, want;
+            ASSERT_EQ(Resize(tier(), src, r, offset, dstSize, border, &got), StatusOk);
+            Expected(tier(), src, dstSize, offset, CutRegion(r.record(), offset, dstSize), border, &want);
+            ASSERT_TRUE(SameCanvas(got, want));
+        }
+    }
+}
+
+ZELK_INSTANTIATE_PER_TIER(LinearResize);
+
+}  // namespace
+}  // namespace test
+}  // namespace zelk

@@ -1,0 +1,163 @@
+// Records, work buffers and images for the bilinear resize tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "common/types.h"
+#include "cpu/dispatch.h"
+#include "random.h"
+#include "reference_linear.h"
+#include "resize/resize_spec.h"
+
+namespace zelk {
+namespace test {
+
+// A linear record built by one tier, in a heap block whose record sits
+// `misalign` bytes past a 64-byte boundary's predecessor (0: aligned).
+struct LinearRecord {
+    std::vector<uint8_t> storage;
+    uint8_t* block = nullptr;
+    int32_t status = StatusOk;
+
+    const ResizeSpec* record() const { return LocateResizeSpec(block); }
+};
+
+inline uint32_t LinearSpecSize(ImageSize src, ImageSize dst) {
+    uint32_t specSize = 0;
+    uint32_t setup = 0;
+    if (kQueryResizeSizesTable[0](src, dst, InterpolationLinear, 0, &specSize, &setup) != StatusOk) {
+        return 0;
+    }
+    return specSize;
+}
+
+inline void BuildLinearRecord(LinearRecord* out, int tier, ImageSize src, ImageSize dst,
+                              uint32_t misalign = 0) {
+    const uint32_t specSize = LinearSpecSize(src, dst);
+    out->storage.assign(specSize + 128, 0xCD);
+    uint8_t* base = out->storage.data();
+    base += (0u - reinterpret_cast<uintptr_t>(base)) & 63u;
+    out->block = base + misalign;
+    out->status = kInitResizeLinearTable[tier](src, dst, out->block);
+}
+
+inline uint32_t LinearBufferSize(const uint8_t* spec, ImageSize region) {
+    uint32_t size = 0;
+    const int32_t status = kQueryResizeBufferSizeTable[0](spec, region, 3, &size);
+    return status == StatusOk || status == StatusSizeTruncated ? size : 0;
+}
+
+// An interleaved 3-channel image with `padding` spare bytes per row and
+// rows stored bottom-up for a negative step; `frame` pixels of readable
+// memory around it. Pixels are random; padding and frame hold `fill`.
+struct TestImage {
+    std::vector<uint8_t> storage;
+    uint8_t* row0 = nullptr;
+    int32_t step = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    uint8_t* Pixel(int32_t r, int32_t c) const {
+        return row0 + static_cast<std::ptrdiff_t>(step) * r + 3 * static_cast<std::ptrdiff_t>(c);
+    }
+    ref::LinearSourceImage Source() const { return ref::LinearSourceImage{row0, step, width, height}; }
+};
+
+inline void MakeImage(TestImage* image, int32_t width, int32_t height, int32_t padding,
+                      bool bottomUp, Rng* rng, int32_t frame = 0, uint8_t fill = 0) {
+    const int32_t rowBytes = 3 * (width + 2 * frame) + padding;
+    const int32_t rows = height + 2 * frame;
+    image->storage.assign(static_cast<size_t>(rowBytes) * rows, fill);
+    image->width = width;
+    image->height = height;
+    image->step = bottomUp ? -rowBytes : rowBytes;
+    uint8_t* firstStored = image->storage.data() + 3 * frame;
+    uint8_t* top = bottomUp ? firstStored + static_cast<size_t>(rowBytes) * (rows - 1 - frame)
+                            : firstStored + static_cast<size_t>(rowBytes) * frame;
+    image->row0 = top;
+    if (rng == nullptr) return;
+    for (int32_t r = -frame; r < height + frame; ++r) {
+        rng->Fill(image->Pixel(r, -frame), 3 * static_cast<size_t>(width + 2 * frame));
+    }
+}
+
+// A destination region inside a sentinel-filled block with spare rows and
+// columns on every side.
+struct TestCanvas {
+    std::vector<uint8_t> storage;
+    int32_t step = 0;
+    int32_t rows = 0;
+    uint8_t* origin = nullptr;  // first region pixel
+    uint8_t sentinel = 0;
+
+    static constexpr int32_t kMargin = 2;  // pixels and rows around the region
+
+    void Reset(int32_t width, int32_t height, uint8_t fill) {
+        sentinel = fill;
+        step = 3 * (width + 2 * kMargin) + 5;
+        rows = height + 2 * kMargin;
+        storage.assign(static_cast<size_t>(step) * rows, fill);
+        origin = storage.data() + static_cast<size_t>(step) * kMargin + 3 * kMargin;
+    }
+    uint8_t* Row(int32_t r) const { return origin + static_cast<std::ptrdiff_t>(step) * r; }
+};
+
+constexpr uint8_t kSentinel = 0x5A;
+
+// What the caller advances src by for a region at `offset`.
+inline int64_t SourceOffset(const ResizeSpec* s, int32_t step, ImagePoint offset) {
+    const double vRatio = static_cast<double>(s->verticalMap.srcReduced) / s->verticalMap.dstReduced;
+    const double hRatio = static_cast<double>(s->horizontalMap.srcReduced) / s->horizontalMap.dstReduced;
+    return static_cast<int64_t>(step) * static_cast<int32_t>(std::floor(vRatio * offset.y)) +
+           3 * static_cast<int64_t>(std::floor(hRatio * offset.x));
+}
+
+inline ImageSize CutRegion(const ResizeSpec* s, ImagePoint offset, ImageSize size) {
+    return ImageSize{std::min(size.width, s->horizontalMap.dstLength - offset.x),
+                     std::min(size.height, s->verticalMap.dstLength - offset.y)};
+}
+
+// Runs one tier's resize of a region into a fresh sentinel canvas.
+inline int32_t Resize(int tier, const TestImage& src, const LinearRecord& r, ImagePoint offset,
+               ImageSize size, int32_t border, TestCanvas* canvas) {
+    const ImageSize cut = CutRegion(r.record(), offset, size);
+    canvas->Reset(cut.width, cut.height, kSentinel);
+    std::vector<uint8_t> buffer(LinearBufferSize(r.block, size), 0xEE);
+    const uint8_t* at = src.row0 + SourceOffset(r.record(), src.step, offset);
+    return kResizeLinearC3Table[tier](at, src.step, canvas->origin, canvas->step, offset, size,
+                                      border, nullptr, r.block, buffer.data());
+}
+
+// The reference's bytes for the same region, sentinel margins included.
+inline void Expected(int tier, const TestImage& src, ImageSize dst, ImagePoint offset, ImageSize cut,
+              int32_t border, TestCanvas* canvas) {
+    canvas->Reset(cut.width, cut.height, kSentinel);
+    ref::ResizeLinearReference(tier, src.Source(), dst.width, dst.height, offset.x, offset.y,
+                               cut.width, cut.height, border, canvas->origin, canvas->step);
+}
+
+// First differing byte, as a readable position.
+inline ::testing::AssertionResult SameCanvas(const TestCanvas& got, const TestCanvas& want) {
+    if (got.storage == want.storage) return ::testing::AssertionSuccess();
+    for (size_t i = 0; i < got.storage.size(); ++i) {
+        if (got.storage[i] != want.storage[i]) {
+            const int64_t rel = static_cast<int64_t>(i) - (got.origin - got.storage.data());
+            const int64_t row = rel >= 0 ? rel / got.step : -1 - (-rel - 1) / got.step;
+            const int64_t col = rel - row * got.step;
+            return ::testing::AssertionFailure()
+                   << "row " << row << " byte " << col << " (pixel " << col / 3 << ") got "
+                   << int(got.storage[i]) << " want " << int(want.storage[i]);
+        }
+    }
+    return ::testing::AssertionFailure() << "sizes differ";
+}
+
+}  // namespace test
+}  // namespace zelk
