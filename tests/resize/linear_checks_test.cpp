@@ -99,9 +99,8 @@ TEST_P(LinearResizeChecks, AcceptedBorders) {
                                                poisonedValue, r.block, buffer.data()),
                   StatusOk)
             << "border 0x" << std::hex << border;
-        TestCanvas want;
-        Expected(tier(), src, ImageSize{10, 8}, ImagePoint{0, 0}, ImageSize{10, 8}, border, &want);
-        EXPECT_TRUE(SameCanvas(canvas, want)) << "border 0x" << std::hex << border;
+        EXPECT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, ImageSize{10, 8}, border))
+            << "border 0x" << std::hex << border;
     }
 }
 

@@ -53,10 +53,7 @@ TEST_P(LinearResize, WholeImagesMatchReference) {
         LinearRecord r;
         BuildLinearRecord(&r, tier(), c.src, c.dst, c.misalign);
         ASSERT_EQ(r.status, StatusOk);
-        TestCanvas got, want;
-        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, c.dst, BorderReplicate, &got), StatusOk);
-        Expected(tier(), src, c.dst, ImagePoint{0, 0}, c.dst, BorderReplicate, &want);
-        ASSERT_TRUE(SameCanvas(got, want));
+        ASSERT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, c.dst, BorderReplicate));
     }
 }
 
@@ -70,10 +67,7 @@ TEST_P(LinearResize, VideoSizesMatchReference) {
         MakeImage(&src, s[0].width, s[0].height, 0, false, &rng);
         LinearRecord r;
         BuildLinearRecord(&r, tier(), s[0], s[1]);
-        TestCanvas got, want;
-        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, s[1], BorderReplicate, &got), StatusOk);
-        Expected(tier(), src, s[1], ImagePoint{0, 0}, s[1], BorderReplicate, &want);
-        ASSERT_TRUE(SameCanvas(got, want));
+        ASSERT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, s[1], BorderReplicate));
     }
 }
 
@@ -136,11 +130,7 @@ TEST_P(LinearResize, StepSignsAndZeroStep) {
         flat.row0 = flat.storage.data() + (down.row0 - down.storage.data());
         flat.step = 0;
         const ImagePoint offset{rng.Range(0, dstSize.width - 1), rng.Range(0, dstSize.height - 1)};
-        TestCanvas got, want;
-        ASSERT_EQ(Resize(tier(), flat, r, offset, dstSize, BorderReplicate, &got), StatusOk);
-        Expected(tier(), flat, dstSize, offset, CutRegion(r.record(), offset, dstSize),
-                 BorderReplicate, &want);
-        ASSERT_TRUE(SameCanvas(got, want));
+        ASSERT_TRUE(MatchesReference(tier(), flat, r, offset, dstSize, BorderReplicate));
     }
 }
 
@@ -165,10 +155,7 @@ TEST_P(LinearResize, InMemorySidesReadTheFrame) {
                                             << dstSize.width << "x" << dstSize.height
                                             << " border 0x" << std::hex << border);
             const ImagePoint offset{rng.Range(0, dstSize.width / 2), rng.Range(0, dstSize.height / 2)};
-            TestCanvas got, want;
-            ASSERT_EQ(Resize(tier(), src, r, offset, dstSize, border, &got), StatusOk);
-            Expected(tier(), src, dstSize, offset, CutRegion(r.record(), offset, dstSize), border, &want);
-            ASSERT_TRUE(SameCanvas(got, want));
+            ASSERT_TRUE(MatchesReference(tier(), src, r, offset, dstSize, border));
         }
     }
 }

@@ -159,5 +159,20 @@ inline ::testing::AssertionResult SameCanvas(const TestCanvas& got, const TestCa
     return ::testing::AssertionFailure() << "sizes differ";
 }
 
+// One tier's resize of a region, status and bytes (sentinel margins
+// included) checked against the reference.
+inline ::testing::AssertionResult MatchesReference(int tier, const TestImage& src,
+                                                   const LinearRecord& r, ImagePoint offset,
+                                                   ImageSize size, int32_t border) {
+    const ImageSize dst{r.record()->horizontalMap.dstLength, r.record()->verticalMap.dstLength};
+    TestCanvas got, want;
+    const int32_t status = Resize(tier, src, r, offset, size, border, &got);
+    const int32_t expected =
+        size.width > dst.width || size.height > dst.height ? StatusSizeTruncated : StatusOk;
+    if (status != expected) return ::testing::AssertionFailure() << "status " << status;
+    Expected(tier, src, dst, offset, CutRegion(r.record(), offset, size), border, &want);
+    return SameCanvas(got, want);
+}
+
 }  // namespace test
 }  // namespace zelk
