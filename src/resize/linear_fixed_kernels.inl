@@ -21,9 +21,10 @@
 // the sums of the two pixels of each row; the rows' pixel pairs then lie
 // side by side, so the four bytes of each value are summed straight from
 // the source.
+#include "common/tier_unit.h"
+
 #include <immintrin.h>
 
-#include "common/tier_unit.h"
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
 

@@ -3,9 +3,10 @@
 // doubles: on the x87 unit of the 32-bit builds they stay in registers at the
 // host's precision (53 bits on Windows) until stored, which at 53 bits equals
 // rounding each operation to double; on x86-64 they are SSE doubles.
+#include "common/tier_unit.h"
+
 #include <math.h>
 
-#include "common/tier_unit.h"
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
 

@@ -8,9 +8,10 @@
 // per region row, then two row buffers of 3 values per interior column,
 // each at the next 32-byte boundary; the fixed-point tiers put each
 // interior column's weight, repeated per channel, after the second.
+#include "common/tier_unit.h"
+
 #include <math.h>
 
-#include "common/tier_unit.h"
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
 #include "resize/resize_spec.h"

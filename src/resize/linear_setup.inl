@@ -4,9 +4,10 @@
 // row and column. The float tiers keep float fractions, the fixed-point
 // tiers Q14 weights; the AVX2 tier forms the source coordinate with one
 // fused multiply-add.
+#include "common/tier_unit.h"
+
 #include <math.h>
 
-#include "common/tier_unit.h"
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
 #include "resize/resize_spec.h"

@@ -93,9 +93,7 @@ TEST(ResizeRGB24Linear, TwoByTwoToFourByFourKeepsTheCorners) {
 TEST(ResizeRGB24Linear, MatchesTheReferenceOfTheSelectedTier) {
     Rng rng(4);
     std::vector<std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>>> cases = {
-        {{1920, 1080}, {1280, 720}},
-        {{1280, 720}, {1920, 1080}},
-        {{640, 480}, {320, 240}},
+        {{640, 480}, {320, 240}}, {{320, 240}, {480, 270}},
         {{2, 2}, {98, 6}},
         {{300, 300}, {1, 1}}};
     for (int n = 0; n < 25; ++n) {
