@@ -33,8 +33,8 @@ static inline uint8_t BorderBlend(int32_t a, int32_t b, BorderWeight weight) {
 #else
 // The same expression as a double (x87 registers on the 32-bit builds).
 static inline uint8_t BorderBlend(int32_t a, int32_t b, BorderWeight weight) {
-    const double v = static_cast<double>(b - a) * static_cast<double>(weight.fraction) +
-                     static_cast<double>(a);
+    const double v =
+        static_cast<double>(b - a) * static_cast<double>(weight.fraction) + static_cast<double>(a);
     return ClampToByte(static_cast<int32_t>(lrint(v)));
 }
 #endif
@@ -121,7 +121,8 @@ static void BorderColumn(const LinearSource& source, int32_t sourceColumn, uint8
         const BorderWeight weight = VerticalBorderWeight(vTable, region.y + i);
         uint8_t value[3];
         for (int k = 0; k < 3; ++k) value[k] = BorderBlend(a[k], b[k], weight);
-        uint8_t* o = OffsetBy(dst, static_cast<int64_t>(dstStep) * i) + 3 * static_cast<size_t>(firstColumn);
+        uint8_t* o =
+            OffsetBy(dst, static_cast<int64_t>(dstStep) * i) + 3 * static_cast<size_t>(firstColumn);
         for (int32_t j = 0; j < columns; ++j) CopyPixel(o + 3 * static_cast<size_t>(j), value);
     }
 }

@@ -45,10 +45,11 @@ static inline __m128i LoadRow(const int16_t* p) {
 #endif
 
 static inline __m128i LoadPixelPairs(const uint8_t* row, const int32_t* columnOffsets) {
-    const __m128i low = _mm_loadl_epi64(
-        reinterpret_cast<const __m128i*>(row + LoadInt32(columnOffsets)));
-    return _mm_castpd_si128(_mm_loadh_pd(
-        _mm_castsi128_pd(low), reinterpret_cast<const double*>(row + LoadInt32(columnOffsets + 1))));
+    const __m128i low =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + LoadInt32(columnOffsets)));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(low),
+                     reinterpret_cast<const double*>(row + LoadInt32(columnOffsets + 1))));
 }
 
 // Byte pairs (a, b) of one channel value each, from two pixel-pair blocks
@@ -59,21 +60,27 @@ static inline __m128i LoadPixelPairs(const uint8_t* row, const int32_t* columnOf
 static inline __m128i PairShuffle(int i) {
     switch (i) {
         // values 0-7: pairs 0 and 1 whole, pair 2 channels 0-1
-        case 0: return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z);
-        case 1: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4);
+        case 0:
+            return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z);
+        case 1:
+            return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4);
         // values 8-15: pair 2 channel 2, pairs 3 and 4, pair 5 channel 0
-        case 2: return _mm_setr_epi8(2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z);
-        case 3: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11);
+        case 2:
+            return _mm_setr_epi8(2, 5, 8, 11, 9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z);
+        case 3:
+            return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11);
         // values 16-23: pair 5 channels 1-2, pairs 6 and 7
-        case 4: return _mm_setr_epi8(9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
-        default: return _mm_setr_epi8(Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13);
+        case 4:
+            return _mm_setr_epi8(9, 12, 10, 13, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+        default:
+            return _mm_setr_epi8(Z, Z, Z, Z, 0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13);
     }
 }
 
 // 64 * a + pmulhrsw(128 * d, e) for eight byte pairs.
 static inline __m128i HorizontalValues(__m128i pairs, __m128i e) {
-    const __m128i scaled = _mm_maddubs_epi16(pairs, _mm_set1_epi16(0x0040));      // 64 * a
-    const __m128i delta = _mm_maddubs_epi16(pairs, _mm_set1_epi16(0x40C0));       // 64 * d
+    const __m128i scaled = _mm_maddubs_epi16(pairs, _mm_set1_epi16(0x0040));  // 64 * a
+    const __m128i delta = _mm_maddubs_epi16(pairs, _mm_set1_epi16(0x40C0));   // 64 * d
     return _mm_add_epi16(scaled, _mm_mulhrs_epi16(_mm_add_epi16(delta, delta), e));
 }
 
@@ -93,21 +100,18 @@ static inline __m256i PairShuffle256(int low, int high) {
 }
 
 // Sixteen columns: 48 values in three 256-bit registers.
-static inline void HorizontalBlock16(const uint8_t* row, const int32_t* offsets,
-                                     const int16_t* e, int16_t* out) {
+static inline void HorizontalBlock16(const uint8_t* row, const int32_t* offsets, const int16_t* e,
+                                     int16_t* out) {
     __m128i x[8];
     for (int i = 0; i < 8; ++i) x[i] = LoadPixelPairs(row, offsets + 2 * i);
     // Register r holds values 16r to 16r + 15: lanes of value groups 2r and
     // 2r + 1, each drawn from two pixel-pair blocks.
-    const __m256i v0 = _mm256_or_si256(
-        _mm256_shuffle_epi8(Join(x[0], x[1]), PairShuffle256(0, 2)),
-        _mm256_shuffle_epi8(Join(x[1], x[2]), PairShuffle256(1, 3)));
-    const __m256i v1 = _mm256_or_si256(
-        _mm256_shuffle_epi8(Join(x[2], x[4]), PairShuffle256(4, 0)),
-        _mm256_shuffle_epi8(Join(x[3], x[5]), PairShuffle256(5, 1)));
-    const __m256i v2 = _mm256_or_si256(
-        _mm256_shuffle_epi8(Join(x[5], x[6]), PairShuffle256(2, 4)),
-        _mm256_shuffle_epi8(Join(x[6], x[7]), PairShuffle256(3, 5)));
+    const __m256i v0 = _mm256_or_si256(_mm256_shuffle_epi8(Join(x[0], x[1]), PairShuffle256(0, 2)),
+                                       _mm256_shuffle_epi8(Join(x[1], x[2]), PairShuffle256(1, 3)));
+    const __m256i v1 = _mm256_or_si256(_mm256_shuffle_epi8(Join(x[2], x[4]), PairShuffle256(4, 0)),
+                                       _mm256_shuffle_epi8(Join(x[3], x[5]), PairShuffle256(5, 1)));
+    const __m256i v2 = _mm256_or_si256(_mm256_shuffle_epi8(Join(x[5], x[6]), PairShuffle256(2, 4)),
+                                       _mm256_shuffle_epi8(Join(x[6], x[7]), PairShuffle256(3, 5)));
     const __m256i* weights = reinterpret_cast<const __m256i*>(e);
     __m256i* dst = reinterpret_cast<__m256i*>(out);
     _mm256_storeu_si256(dst, HorizontalValues256(v0, _mm256_loadu_si256(weights)));
@@ -127,8 +131,8 @@ static inline void StoreHorizontal(int16_t* out, const int16_t* e, __m128i pairs
 }
 
 // Eight columns: 24 values in three 128-bit registers.
-static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets,
-                                    const int16_t* e, int16_t* out) {
+static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets, const int16_t* e,
+                                    int16_t* out) {
     const __m128i x0 = LoadPixelPairs(row, offsets);
     const __m128i x1 = LoadPixelPairs(row, offsets + 2);
     const __m128i x2 = LoadPixelPairs(row, offsets + 4);
@@ -195,15 +199,17 @@ void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int1
     for (; m + 32 <= count; m += 32) {
         __m256i bytes[2];
         for (int half = 0; half < 2; ++half) {
-            const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + m + 16 * half));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + m + 16 * half));
+            const __m256i t =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + m + 16 * half));
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + m + 16 * half));
             const __m256i d = _mm256_sub_epi16(b, t);
             const __m256i q = _mm256_mulhi_epi16(_mm256_add_epi16(d, d), twiceE256);
             bytes[half] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(t, q), bias), 6);
         }
         // The pack works within 128-bit lanes; the permute restores value order.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(bytes[0], bytes[1]),
-                                                        0xD8);
+        const __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(bytes[0], bytes[1]), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m), packed);
     }
 #endif
@@ -231,10 +237,14 @@ static const int kHalvingLoadB[3] = {1, 18, 32};
 // the first value's pixel (A) and one whose byte 12 is the last pair's a (B).
 static inline __m128i HalvingShuffle(int i) {
     switch (i) {
-        case 0: return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, Z, Z);   // A at 0
-        case 1: return _mm_setr_epi8(0, 3, 4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, Z, Z);  // A at 14
-        case 2: return _mm_setr_epi8(0, 3, 1, 4, 5, 8, 6, 9, 7, 10, 11, 14, 12, 15, Z, Z);   // A at 31
-        default: return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 12, 15);     // B
+        case 0:
+            return _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, Z, Z);  // A at 0
+        case 1:
+            return _mm_setr_epi8(0, 3, 4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, Z, Z);  // A at 14
+        case 2:
+            return _mm_setr_epi8(0, 3, 1, 4, 5, 8, 6, 9, 7, 10, 11, 14, 12, 15, Z, Z);  // A at 31
+        default:
+            return _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 12, 15);  // B
     }
 }
 
@@ -273,8 +283,8 @@ static inline __m256i PairSums256(const uint8_t* row, int g0, int g1, int shift1
 
 static inline __m256i HalvedValues256(const uint8_t* upper, const uint8_t* lower, int g0, int g1,
                                       int shift1) {
-    const __m256i sums = _mm256_add_epi16(PairSums256(upper, g0, g1, shift1),
-                                          PairSums256(lower, g0, g1, shift1));
+    const __m256i sums =
+        _mm256_add_epi16(PairSums256(upper, g0, g1, shift1), PairSums256(lower, g0, g1, shift1));
     return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
 }
 #endif

@@ -49,9 +49,9 @@ static inline uint8_t RoundDoubleToByte(double v) {
 }
 
 static inline uint8_t VerticalValue(float upper, float lower, float fraction) {
-    const double v = (static_cast<double>(lower) - static_cast<double>(upper)) *
-                         static_cast<double>(fraction) +
-                     static_cast<double>(upper);
+    const double v =
+        (static_cast<double>(lower) - static_cast<double>(upper)) * static_cast<double>(fraction) +
+        static_cast<double>(upper);
     return RoundDoubleToByte(v);
 }
 
@@ -88,8 +88,8 @@ void LinearVerticalPass(uint8_t* dst, uint32_t count, float weight, const float*
     const uint32_t lead = static_cast<uint32_t>(((16u - (upperAddress & 15u)) & 15u) / 4u);
     const size_t rowBytes = 4 * static_cast<size_t>(count);
     const bool vectorPath = !Overlaps(dst, count, upper, rowBytes) &&
-                            !Overlaps(dst, count, lower, rowBytes) &&
-                            (upperAddress & 3u) == 0 && count >= 16 + lead;
+                            !Overlaps(dst, count, lower, rowBytes) && (upperAddress & 3u) == 0 &&
+                            count >= 16 + lead;
     if (vectorPath) {
         for (; m < lead; ++m) dst[m] = VerticalValue(upper[m], lower[m], weight);
         const __m128 f = _mm_set1_ps(weight);

@@ -143,9 +143,11 @@ static void ResizeLinearInterior(const LinearSource& source, uint8_t* dst, int32
         if (wideRows) {
             base = 3 * static_cast<int64_t>(interiorIndex[begin]);
             end = begin;
-            while (end < width && 3 * static_cast<int64_t>(interiorIndex[end]) - base <= kMaxColumnSpan) {
-                StoreInt32(interiorOffsets + end,
-                           static_cast<int32_t>(3 * static_cast<int64_t>(interiorIndex[end]) - base));
+            while (end < width &&
+                   3 * static_cast<int64_t>(interiorIndex[end]) - base <= kMaxColumnSpan) {
+                StoreInt32(
+                    interiorOffsets + end,
+                    static_cast<int32_t>(3 * static_cast<int64_t>(interiorIndex[end]) - base));
                 ++end;
             }
         }
@@ -220,23 +222,25 @@ int32_t ResizeLinearC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
     // side with BorderInMemory, is read from the memory next to the image.
     const bool replicate = borderKind == BorderReplicate;
     region.top = replicate && !(border & BorderSideTop)
-                     ? LeadingRun(vMap.lowBorderCount, y, region.height) : 0;
-    region.bottom = replicate && !(border & BorderSideBottom)
-                        ? TrailingRun(vMap.highBorderCount, vMap.dstLength - y - region.height,
-                                      region.height)
-                        : 0;
+                     ? LeadingRun(vMap.lowBorderCount, y, region.height)
+                     : 0;
+    region.bottom =
+        replicate && !(border & BorderSideBottom)
+            ? TrailingRun(vMap.highBorderCount, vMap.dstLength - y - region.height, region.height)
+            : 0;
     region.left = replicate && !(border & BorderSideLeft)
-                      ? LeadingRun(hMap.lowBorderCount, x, region.width) : 0;
-    region.right = replicate && !(border & BorderSideRight)
-                       ? TrailingRun(hMap.highBorderCount, hMap.dstLength - x - region.width,
-                                     region.width)
-                       : 0;
+                      ? LeadingRun(hMap.lowBorderCount, x, region.width)
+                      : 0;
+    region.right =
+        replicate && !(border & BorderSideRight)
+            ? TrailingRun(hMap.highBorderCount, hMap.dstLength - x - region.width, region.width)
+            : 0;
     const int32_t interiorWidth = region.width - region.left - region.right;
     const int32_t interiorHeight = region.height - region.top - region.bottom;
     uint8_t* offsetsEnd = buffer + 4 * (static_cast<size_t>(region.width) + region.height);
     LinearSample* first = reinterpret_cast<LinearSample*>(AlignUp32(offsetsEnd));
-    LinearSample* second = reinterpret_cast<LinearSample*>(AlignUp32(
-        reinterpret_cast<uint8_t*>(first + 3 * static_cast<size_t>(interiorWidth > 0 ? interiorWidth : 0))));
+    LinearSample* second = reinterpret_cast<LinearSample*>(AlignUp32(reinterpret_cast<uint8_t*>(
+        first + 3 * static_cast<size_t>(interiorWidth > 0 ? interiorWidth : 0))));
 
     // src is the source pixel under the region's top-left corner.
     const int64_t srcOffset = static_cast<int64_t>(srcStep) * ScaledFloor(AxisRatio(vMap), y) +

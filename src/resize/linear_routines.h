@@ -8,7 +8,7 @@
 
 #include "resize/resize_spec.h"
 
-#define ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(ns)                                                 \
+#define ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(ns)                                                \
     namespace zelk {                                                                          \
     namespace ns {                                                                            \
     /* Index table, fractions and border counts of one axis. */                               \
@@ -22,27 +22,27 @@
     }                                                                                         \
     }
 
-#define ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ns)                                                 \
-    namespace zelk {                                                                          \
-    namespace ns {                                                                            \
-    /* Index table, Q14 weights (single, or (16384 - e, e) pairs when pairs == 1) and      */ \
-    /* border counts of one axis.                                                          */ \
-    void BuildLinearAxis(AxisMap* map, int16_t* weights, int32_t radius, int32_t pairs);      \
-    /* One source row into a Q6 row buffer. The first wideColumns columns may be loaded    */ \
-    /* 8 bytes at a time (their pair plus 2 bytes still inside the row); channelWeights,   */ \
-    /* when not null, holds each column's e three times (one per channel value).           */ \
-    void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets, \
+#define ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ns)                                                  \
+    namespace zelk {                                                                            \
+    namespace ns {                                                                              \
+    /* Index table, Q14 weights (single, or (16384 - e, e) pairs when pairs == 1) and      */   \
+    /* border counts of one axis.                                                          */   \
+    void BuildLinearAxis(AxisMap* map, int16_t* weights, int32_t radius, int32_t pairs);        \
+    /* One source row into a Q6 row buffer. The first wideColumns columns may be loaded    */   \
+    /* 8 bytes at a time (their pair plus 2 bytes still inside the row); channelWeights,   */   \
+    /* when not null, holds each column's e three times (one per channel value).           */   \
+    void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets,   \
                                 const int16_t* weightPairs, int16_t* out, uint32_t wideColumns, \
-                                const int16_t* channelWeights);                               \
-    /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */ \
-    /* buffers must be 16-byte aligned.                                                    */ \
+                                const int16_t* channelWeights);                                 \
+    /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */   \
+    /* buffers must be 16-byte aligned.                                                    */   \
     void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper, \
-                            const int16_t* lower);                                            \
-    /* n pixels of a twofold reduction in both directions (every weight 8192), from the    */ \
-    /* 6n bytes of two source rows that start at their first pixel pair.                   */ \
-    void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper,                \
-                               const uint8_t* lower);                                         \
-    }                                                                                         \
+                            const int16_t* lower);                                              \
+    /* n pixels of a twofold reduction in both directions (every weight 8192), from the    */   \
+    /* 6n bytes of two source rows that start at their first pixel pair.                   */   \
+    void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper,                  \
+                               const uint8_t* lower);                                           \
+    }                                                                                           \
     }
 
 ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(generic)

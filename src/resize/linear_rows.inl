@@ -13,8 +13,8 @@ struct LinearRowsPlan {
     int32_t srcStep;
     uint8_t* dst;  // first pixel of the rectangle
     int32_t dstStep;
-    uint32_t width;  // columns
-    int32_t height;  // rows
+    uint32_t width;                // columns
+    int32_t height;                // rows
     const int32_t* rowIndices;     // upper source row of each rectangle row
     const int32_t* columnOffsets;  // byte offset of each column's left source pixel
     const LinearWeight* vWeights;  // one per rectangle row

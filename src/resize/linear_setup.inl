@@ -37,8 +37,8 @@ static inline double SourceCoordinate(int32_t i, double ratio) {
 }
 
 static inline void FillAxisLengths(AxisMap* map, int32_t srcLength, int32_t dstLength) {
-    const uint32_t g = GreatestCommonDivisor(static_cast<uint32_t>(srcLength),
-                                             static_cast<uint32_t>(dstLength));
+    const uint32_t g =
+        GreatestCommonDivisor(static_cast<uint32_t>(srcLength), static_cast<uint32_t>(dstLength));
     map->srcLength = srcLength;
     map->dstLength = dstLength;
     map->srcReduced = static_cast<uint32_t>(srcLength) / g;
@@ -70,8 +70,8 @@ void BuildLinearAxis(AxisMap* map, int16_t* weights, int32_t radius, int32_t pai
         return;
     }
 #endif
-    const double ratio = StoredDouble(static_cast<double>(map->srcReduced) /
-                                      static_cast<double>(map->dstReduced));
+    const double ratio =
+        StoredDouble(static_cast<double>(map->srcReduced) / static_cast<double>(map->dstReduced));
     const double lowLimit = static_cast<double>(radius - 1);
     const double highLimit = static_cast<double>(map->srcLength) - static_cast<double>(radius);
     int32_t* indices = map->indexTable;
@@ -128,7 +128,8 @@ int32_t InitResizeLinear(ImageSize srcSize, ImageSize dstSize, uint8_t* spec) {
     uint8_t* payload = reinterpret_cast<uint8_t*>(record) + kResizeSpecPayloadOffset;
     int32_t* verticalIndices = reinterpret_cast<int32_t*>(payload);
     int32_t* horizontalIndices = verticalIndices + dstH;
-    LinearTableEntry* verticalEntries = reinterpret_cast<LinearTableEntry*>(horizontalIndices + dstW);
+    LinearTableEntry* verticalEntries =
+        reinterpret_cast<LinearTableEntry*>(horizontalIndices + dstW);
     LinearTableEntry* horizontalEntries = verticalEntries + dstH;
     SetAxisTables(&record->verticalMap, verticalIndices, verticalEntries);
     SetAxisTables(&record->horizontalMap, horizontalIndices, horizontalEntries);

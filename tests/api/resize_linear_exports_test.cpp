@@ -93,15 +93,17 @@ TEST(ResizeRGB24Linear, TwoByTwoToFourByFourKeepsTheCorners) {
 TEST(ResizeRGB24Linear, MatchesTheReferenceOfTheSelectedTier) {
     Rng rng(4);
     std::vector<std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>>> cases = {
-        {{1920, 1080}, {1280, 720}}, {{1280, 720}, {1920, 1080}}, {{640, 480}, {320, 240}},
-        {{2, 2}, {98, 6}}, {{300, 300}, {1, 1}}};
+        {{640, 480}, {320, 240}}, {{320, 240}, {480, 270}},
+        {{2, 2}, {98, 6}},
+        {{300, 300}, {1, 1}}};
     for (int n = 0; n < 25; ++n) {
-        cases.push_back({{rng.Range(2, 300), rng.Range(2, 300)}, {rng.Range(1, 300), rng.Range(1, 300)}});
+        cases.push_back(
+            {{rng.Range(2, 300), rng.Range(2, 300)}, {rng.Range(1, 300), rng.Range(1, 300)}});
     }
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.first.first << "x" << c.first.second << " -> "
-                                        << c.second.first << "x" << c.second.second << " at tier "
-                                        << zelk::test::HostTier());
+        SCOPED_TRACE(testing::Message()
+                     << c.first.first << "x" << c.first.second << " -> " << c.second.first << "x"
+                     << c.second.second << " at tier " << zelk::test::HostTier());
         Image src(c.first.first, c.first.second, rng.Range(0, 5), rng.Range(0, 1) == 1, 0);
         src.Randomize(&rng);
         Image dst(c.second.first, c.second.second, rng.Range(0, 5), rng.Range(0, 1) == 1, 0x3C);

@@ -2,6 +2,7 @@
 // a failing call writes neither the destination nor the work buffer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "linear_test_helpers.h"
@@ -13,11 +14,11 @@ namespace {
 
 class LinearResizeChecks : public PerTierTest {};
 
-enum class RecordState { Valid, NoMagic, Antialiasing, NearestKind };
+enum RecordState { kValid, kNoMagic, kAntialiasing, kNearestKind };
 
 struct CheckCase {
     const char* name;
-    bool nullSrc, nullDst, nullSpec, nullBuffer;
+    const char* nulls;  // null arguments: s src, d dst, p spec, b buffer
     RecordState record;
     ImagePoint offset;
     ImageSize size;
@@ -27,32 +28,36 @@ struct CheckCase {
 
 // The record's destination is 10x8. Every case also fails the checks after
 // the one it names, so only the order gives its status.
+// clang-format off
 const CheckCase kCheckCases[] = {
-    {"null src", true, false, false, false, RecordState::NoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
-    {"null dst", false, true, false, false, RecordState::NoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
-    {"null spec", false, false, true, false, RecordState::Valid, {-1, 0}, {0, 4}, 8, StatusNullPointer},
-    {"null buffer", false, false, false, true, RecordState::NoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
-    {"zero width before the record", false, false, false, false, RecordState::NoMagic, {-1, 0}, {0, -4}, 8, StatusNoOperation},
-    {"zero height before the record", false, false, false, false, RecordState::NoMagic, {-1, 0}, {-4, 0}, 8, StatusNoOperation},
-    {"no magic before negative size", false, false, false, false, RecordState::NoMagic, {-1, 0}, {-4, 4}, 8, StatusContextMismatch},
-    {"negative width", false, false, false, false, RecordState::NearestKind, {-1, 0}, {-4, 4}, 8, StatusSizeError},
-    {"negative height", false, false, false, false, RecordState::NearestKind, {0, -1}, {4, -4}, 8, StatusSizeError},
-    {"negative x", false, false, false, false, RecordState::NearestKind, {-1, 0}, {4, 4}, 8, StatusOutOfRange},
-    {"negative y", false, false, false, false, RecordState::NearestKind, {0, -1}, {4, 4}, 8, StatusOutOfRange},
-    {"x at the width", false, false, false, false, RecordState::Antialiasing, {10, 0}, {4, 4}, 8, StatusOutOfRange},
-    {"y at the height", false, false, false, false, RecordState::Antialiasing, {0, 8}, {4, 4}, 8, StatusOutOfRange},
-    {"antialiasing record", false, false, false, false, RecordState::Antialiasing, {9, 7}, {4, 4}, 8, StatusModeUnsupported},
-    {"nearest record", false, false, false, false, RecordState::NearestKind, {0, 0}, {4, 4}, 0x100, StatusModeUnsupported},
-    {"bit 3 before the kind", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 0x08 | 2, StatusBorderError},
-    {"bit 8", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 0x101, StatusBorderError},
-    {"sign bit", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, int32_t(0x80000001u), StatusBorderError},
-    {"kind 0", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 0xF0, StatusModeUnsupported},
-    {"kind 2", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 2, StatusModeUnsupported},
-    {"kind 3", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 3, StatusModeUnsupported},
-    {"kind 4", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 4, StatusModeUnsupported},
-    {"kind 5", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 5, StatusModeUnsupported},
-    {"kind 7", false, false, false, false, RecordState::Valid, {0, 0}, {4, 4}, 7 | 0x30, StatusModeUnsupported},
+    {"null src", "s", kNoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"null dst", "d", kNoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"null spec", "p", kValid, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"null buffer", "b", kNoMagic, {-1, 0}, {0, 4}, 8, StatusNullPointer},
+    {"zero width, no record", "", kNoMagic, {-1, 0}, {0, -4}, 8, StatusNoOperation},
+    {"zero height, no record", "", kNoMagic, {-1, 0}, {-4, 0}, 8, StatusNoOperation},
+    {"no magic, negative size", "", kNoMagic, {-1, 0}, {-4, 4}, 8, StatusContextMismatch},
+    {"negative width", "", kNearestKind, {-1, 0}, {-4, 4}, 8, StatusSizeError},
+    {"negative height", "", kNearestKind, {0, -1}, {4, -4}, 8, StatusSizeError},
+    {"negative x", "", kNearestKind, {-1, 0}, {4, 4}, 8, StatusOutOfRange},
+    {"negative y", "", kNearestKind, {0, -1}, {4, 4}, 8, StatusOutOfRange},
+    {"x at the width", "", kAntialiasing, {10, 0}, {4, 4}, 8, StatusOutOfRange},
+    {"y at the height", "", kAntialiasing, {0, 8}, {4, 4}, 8, StatusOutOfRange},
+    {"antialiasing record", "", kAntialiasing, {9, 7}, {4, 4}, 8, StatusModeUnsupported},
+    {"nearest record", "", kNearestKind, {0, 0}, {4, 4}, 0x100, StatusModeUnsupported},
+    {"bit 3 before the kind", "", kValid, {0, 0}, {4, 4}, 0x08 | 2, StatusBorderError},
+    {"bit 8", "", kValid, {0, 0}, {4, 4}, 0x101, StatusBorderError},
+    {"sign bit", "", kValid, {0, 0}, {4, 4}, int32_t(0x80000001u), StatusBorderError},
+    {"kind 0", "", kValid, {0, 0}, {4, 4}, 0xF0, StatusModeUnsupported},
+    {"kind 2", "", kValid, {0, 0}, {4, 4}, 2, StatusModeUnsupported},
+    {"kind 3", "", kValid, {0, 0}, {4, 4}, 3, StatusModeUnsupported},
+    {"kind 4", "", kValid, {0, 0}, {4, 4}, 4, StatusModeUnsupported},
+    {"kind 5", "", kValid, {0, 0}, {4, 4}, 5, StatusModeUnsupported},
+    {"kind 7 with side bits", "", kValid, {0, 0}, {4, 4}, 7 | 0x30, StatusModeUnsupported},
 };
+// clang-format on
+
+bool Null(const CheckCase& c, char argument) { return std::strchr(c.nulls, argument) != nullptr; }
 
 TEST_P(LinearResizeChecks, FailFirstCheckInOrderAndWriteNothing) {
     Rng rng(0x77u);
@@ -64,17 +69,17 @@ TEST_P(LinearResizeChecks, FailFirstCheckInOrderAndWriteNothing) {
         BuildLinearRecord(&r, tier(), ImageSize{6, 5}, ImageSize{10, 8}, 7);
         ASSERT_EQ(r.status, StatusOk);
         ResizeSpec* s = LocateResizeSpec(r.block);
-        if (c.record == RecordState::NoMagic) s->magic = 0;
-        if (c.record == RecordState::Antialiasing) s->antialiasing = 1;
-        if (c.record == RecordState::NearestKind) s->kind = InterpolationNearest;
+        if (c.record == kNoMagic) s->magic = 0;
+        if (c.record == kAntialiasing) s->antialiasing = 1;
+        if (c.record == kNearestKind) s->kind = InterpolationNearest;
         TestCanvas canvas;
         canvas.Reset(10, 8, kSentinel);
         const std::vector<uint8_t> untouched = canvas.storage;
         std::vector<uint8_t> buffer(4096, 0xEE);
         const int32_t status = kResizeLinearC3Table[tier()](
-            c.nullSrc ? nullptr : src.row0, src.step, c.nullDst ? nullptr : canvas.origin,
-            canvas.step, c.offset, c.size, c.border, nullptr, c.nullSpec ? nullptr : r.block,
-            c.nullBuffer ? nullptr : buffer.data());
+            Null(c, 's') ? nullptr : src.row0, src.step, Null(c, 'd') ? nullptr : canvas.origin,
+            canvas.step, c.offset, c.size, c.border, nullptr, Null(c, 'p') ? nullptr : r.block,
+            Null(c, 'b') ? nullptr : buffer.data());
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(canvas.storage, untouched);
         EXPECT_EQ(buffer, std::vector<uint8_t>(4096, 0xEE));
@@ -99,9 +104,8 @@ TEST_P(LinearResizeChecks, AcceptedBorders) {
                                                poisonedValue, r.block, buffer.data()),
                   StatusOk)
             << "border 0x" << std::hex << border;
-        TestCanvas want;
-        Expected(tier(), src, ImageSize{10, 8}, ImagePoint{0, 0}, ImageSize{10, 8}, border, &want);
-        EXPECT_TRUE(SameCanvas(canvas, want)) << "border 0x" << std::hex << border;
+        EXPECT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, ImageSize{10, 8}, border))
+            << "border 0x" << std::hex << border;
     }
 }
 

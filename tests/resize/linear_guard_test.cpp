@@ -46,9 +46,9 @@ void RunGuarded(int tier, const GuardCase& c, GuardSide side, bool bottomUp, int
     GuardedBlock buffer(LinearBufferSize(spec.data(), c.size), side);
 
     const uint8_t* at = src.row0() + SourceOffset(record, src.step(), c.offset);
-    const int32_t status = kResizeLinearC3Table[tier](at, src.step(), dst.row0(), dst.step(),
-                                                      c.offset, c.size, border, nullptr,
-                                                      spec.data(), buffer.data());
+    const int32_t status =
+        kResizeLinearC3Table[tier](at, src.step(), dst.row0(), dst.step(), c.offset, c.size, border,
+                                   nullptr, spec.data(), buffer.data());
     const bool truncated = c.size.width > c.dst.width || c.size.height > c.dst.height;
     ASSERT_EQ(status, truncated ? StatusSizeTruncated : StatusOk);
 
@@ -62,8 +62,9 @@ void RunGuarded(int tier, const GuardCase& c, GuardSide side, bool bottomUp, int
                                c.offset.y, cut.width, cut.height, border, want.data(),
                                3 * cut.width);
     for (int32_t row = 0; row < cut.height; ++row) {
-        ASSERT_EQ(0, std::memcmp(dst.row(row), want.data() + 3 * static_cast<size_t>(cut.width) * row,
-                                 3 * cut.width))
+        ASSERT_EQ(0,
+                  std::memcmp(dst.row(row), want.data() + 3 * static_cast<size_t>(cut.width) * row,
+                              3 * cut.width))
             << "row " << row;
     }
 }

@@ -49,7 +49,8 @@ template <typename T>
 struct AlignedRow {
     std::vector<uint8_t> bytes;
     T* data;
-    explicit AlignedRow(size_t count, size_t extraBytes = 0) : bytes(count * sizeof(T) + 64 + extraBytes, 0xAB) {
+    explicit AlignedRow(size_t count, size_t extraBytes = 0)
+        : bytes(count * sizeof(T) + 64 + extraBytes, 0xAB) {
         uint8_t* p = bytes.data();
         data = reinterpret_cast<T*>(p + ((0u - reinterpret_cast<uintptr_t>(p)) & 31u) + extraBytes);
     }
@@ -67,12 +68,14 @@ TEST_P(FixedKernels, VerticalPassForEveryWeight) {
             for (uint32_t m = 0; m < count; ++m) {
                 // Row values come from the horizontal pass: 0 to 16320.
                 upper.data[m] = static_cast<int16_t>(m < 4 ? 16320 * (m & 1) : rng.Range(0, 16320));
-                lower.data[m] = static_cast<int16_t>(m < 4 ? 16320 * (m >> 1) : rng.Range(0, 16320));
+                lower.data[m] =
+                    static_cast<int16_t>(m < 4 ? 16320 * (m >> 1) : rng.Range(0, 16320));
             }
             vertical()(out.data(), count, static_cast<int16_t>(e), upper.data, lower.data);
             for (uint32_t m = 0; m < count; ++m) {
                 ASSERT_EQ(out[m], ref::FixedVertical(upper.data[m], lower.data[m], e))
-                    << "e " << e << " value " << m << " T " << upper.data[m] << " B " << lower.data[m];
+                    << "e " << e << " value " << m << " T " << upper.data[m] << " B "
+                    << lower.data[m];
             }
             for (uint32_t m = count; m < count + 8; ++m) ASSERT_EQ(out[m], 0xC3);
         }
@@ -90,7 +93,8 @@ TEST_P(FixedKernels, VerticalWorkedValues) {
     vertical()(out, 8, 0, upper.data, lower.data);
     EXPECT_EQ(0, std::memcmp(out, want, 8));
     for (int16_t e : {int16_t(0), int16_t(1), int16_t(8192), int16_t(16383), int16_t(16384)}) {
-        for (int m = 0; m < 8; ++m) upper.data[m] = lower.data[m] = static_cast<int16_t>(64 * (m * 36 + 3));
+        for (int m = 0; m < 8; ++m)
+            upper.data[m] = lower.data[m] = static_cast<int16_t>(64 * (m * 36 + 3));
         vertical()(out, 8, e, upper.data, lower.data);
         for (int m = 0; m < 8; ++m) EXPECT_EQ(out[m], m * 36 + 3) << "e " << e;
     }
@@ -188,11 +192,16 @@ INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::Range(0, 5),
 
 float RandomFraction(Rng* rng) {
     switch (rng->Range(0, 5)) {
-        case 0: return 0.0f;
-        case 1: return 1.0f;
-        case 2: return 0.5f;
-        case 3: return static_cast<float>(rng->Range(1, 1000)) * 1e-9f;  // a hair above a sample
-        default: return static_cast<float>(rng->Range(0, 1 << 24)) / float(1 << 24);
+        case 0:
+            return 0.0f;
+        case 1:
+            return 1.0f;
+        case 2:
+            return 0.5f;
+        case 3:
+            return static_cast<float>(rng->Range(1, 1000)) * 1e-9f;  // a hair above a sample
+        default:
+            return static_cast<float>(rng->Range(0, 1 << 24)) / float(1 << 24);
     }
 }
 
@@ -212,7 +221,8 @@ TEST_P(FloatKernels, HorizontalPassMatchesReference) {
             kFloatHorizontal[tier()](row.data(), n, offsets.data(), fractions.data(), out.data());
             for (uint32_t j = 0; j < n; ++j) {
                 for (int c = 0; c < 3; ++c) {
-                    const float want = ref::FloatHorizontal(tier(), row[offsets[j] + c], row[offsets[j] + 3 + c], fractions[j]);
+                    const float want = ref::FloatHorizontal(tier(), row[offsets[j] + c],
+                                                            row[offsets[j] + 3 + c], fractions[j]);
                     ASSERT_EQ(std::memcmp(&out[3 * j + c], &want, 4), 0) << "column " << j;
                 }
             }
@@ -233,7 +243,9 @@ TEST_P(FloatKernels, VerticalPassMatchesReferenceOnEveryPath) {
                 const float f = RandomFraction(&rng);
                 for (uint32_t m = 0; m < count; ++m) {
                     upper.data[m] = static_cast<float>(rng.Range(0, 255 << 16)) / 65536.0f;
-                    lower.data[m] = m % 5 == 0 ? upper.data[m] : static_cast<float>(rng.Range(0, 255 << 16)) / 65536.0f;
+                    lower.data[m] = m % 5 == 0
+                                        ? upper.data[m]
+                                        : static_cast<float>(rng.Range(0, 255 << 16)) / 65536.0f;
                 }
                 kFloatVertical[tier()](out.data(), count, f, upper.data, lower.data);
                 for (uint32_t m = 0; m < count; ++m) {
@@ -257,7 +269,8 @@ TEST_P(FloatKernels, OverlappingDestinationGoesValueByValue) {
     }
     uint8_t* dst = reinterpret_cast<uint8_t*>(lower.data) + 2 * count;
     uint8_t* modelDst = reinterpret_cast<uint8_t*>(model.data) + 2 * count;
-    for (uint32_t m = 0; m < count; ++m) modelDst[m] = ref::FloatVertical(tier(), upper.data[m], model.data[m], 0.75f);
+    for (uint32_t m = 0; m < count; ++m)
+        modelDst[m] = ref::FloatVertical(tier(), upper.data[m], model.data[m], 0.75f);
     kFloatVertical[tier()](dst, count, 0.75f, upper.data, lower.data);
     EXPECT_EQ(0, std::memcmp(lower.data, model.data, 4 * count));
 }

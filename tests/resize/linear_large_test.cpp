@@ -40,10 +40,8 @@ void ExpectRegions(int tier, const TestImage& src, ImageSize dst) {
     ASSERT_EQ(r.status, StatusOk);
     for (ImagePoint offset : {ImagePoint{0, 0}, ImagePoint{dst.width / 2, dst.height / 2},
                               ImagePoint{dst.width - 1, dst.height - 1}}) {
-        TestCanvas got, want;
-        ASSERT_EQ(Resize(tier, src, r, offset, dst, BorderReplicate, &got), StatusOk);
-        Expected(tier, src, dst, offset, CutRegion(r.record(), offset, dst), BorderReplicate, &want);
-        ASSERT_TRUE(SameCanvas(got, want)) << "region at " << offset.x << "," << offset.y;
+        ASSERT_TRUE(MatchesReference(tier, src, r, offset, dst, BorderReplicate))
+            << "region at " << offset.x << "," << offset.y;
     }
 }
 

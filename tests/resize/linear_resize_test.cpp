@@ -26,17 +26,18 @@ struct ResizeCase {
 std::vector<ResizeCase> RandomCases(uint64_t seed, int count) {
     Rng rng(seed);
     std::vector<ResizeCase> cases = {
-        {{4, 4}, {8, 8}, 0, false, 0},       {{8, 6}, {4, 3}, 3, true, 0},
+        {{4, 4}, {8, 8}, 0, false, 0},         {{8, 6}, {4, 3}, 3, true, 0},
         {{300, 200}, {600, 400}, 1, false, 5}, {{600, 400}, {300, 200}, 0, true, 17},
-        {{2, 2}, {1, 1}, 0, false, 0},       {{2, 2}, {300, 3}, 0, false, 0},
-        {{300, 2}, {1, 300}, 2, true, 0},    {{37, 41}, {37, 41}, 0, false, 0},
-        {{2, 3}, {98, 6}, 0, false, 0},      {{97, 89}, {33, 250}, 7, true, 63},
-        {{2, 2}, {98, 98}, 1, false, 0},     {{2, 2}, {6, 6}, 0, true, 0},
+        {{2, 2}, {1, 1}, 0, false, 0},         {{2, 2}, {300, 3}, 0, false, 0},
+        {{300, 2}, {1, 300}, 2, true, 0},      {{37, 41}, {37, 41}, 0, false, 0},
+        {{2, 3}, {98, 6}, 0, false, 0},        {{97, 89}, {33, 250}, 7, true, 63},
+        {{2, 2}, {98, 98}, 1, false, 0},       {{2, 2}, {6, 6}, 0, true, 0},
     };
     for (int n = 0; n < count; ++n) {
         cases.push_back({{rng.Range(2, 300), rng.Range(2, 300)},
                          {rng.Range(1, 300), rng.Range(1, 300)},
-                         rng.Range(0, 9), rng.Range(0, 1) == 1,
+                         rng.Range(0, 9),
+                         rng.Range(0, 1) == 1,
                          static_cast<uint32_t>(rng.Range(0, 63))});
     }
     return cases;
@@ -53,27 +54,23 @@ TEST_P(LinearResize, WholeImagesMatchReference) {
         LinearRecord r;
         BuildLinearRecord(&r, tier(), c.src, c.dst, c.misalign);
         ASSERT_EQ(r.status, StatusOk);
-        TestCanvas got, want;
-        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, c.dst, BorderReplicate, &got), StatusOk);
-        Expected(tier(), src, c.dst, ImagePoint{0, 0}, c.dst, BorderReplicate, &want);
-        ASSERT_TRUE(SameCanvas(got, want));
+        ASSERT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, c.dst, BorderReplicate));
     }
 }
 
 TEST_P(LinearResize, VideoSizesMatchReference) {
     Rng rng(0x2222u);
-    const ImageSize sizes[][2] = {{{1920, 1080}, {1280, 720}}, {{1280, 720}, {1920, 1080}},
-                                  {{640, 480}, {320, 240}}, {{320, 240}, {640, 480}}};
+    const ImageSize sizes[][2] = {{{1920, 1080}, {1280, 720}},
+                                  {{1280, 720}, {1920, 1080}},
+                                  {{640, 480}, {320, 240}},
+                                  {{320, 240}, {640, 480}}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s[0].width << " -> " << s[1].width);
         TestImage src;
         MakeImage(&src, s[0].width, s[0].height, 0, false, &rng);
         LinearRecord r;
         BuildLinearRecord(&r, tier(), s[0], s[1]);
-        TestCanvas got, want;
-        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, s[1], BorderReplicate, &got), StatusOk);
-        Expected(tier(), src, s[1], ImagePoint{0, 0}, s[1], BorderReplicate, &want);
-        ASSERT_TRUE(SameCanvas(got, want));
+        ASSERT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, s[1], BorderReplicate));
     }
 }
 
@@ -89,14 +86,16 @@ TEST_P(LinearResize, RegionsWriteWhatTheWholeImageWrites) {
         LinearRecord r;
         BuildLinearRecord(&r, tier(), srcSize, dstSize);
         TestCanvas whole;
-        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &whole), StatusOk);
+        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &whole),
+                  StatusOk);
         for (int k = 0; k < 6; ++k) {
-            const ImagePoint offset{rng.Range(0, dstSize.width - 1), rng.Range(0, dstSize.height - 1)};
+            const ImagePoint offset{rng.Range(0, dstSize.width - 1),
+                                    rng.Range(0, dstSize.height - 1)};
             const ImageSize size{rng.Range(1, dstSize.width + 3), rng.Range(1, dstSize.height + 3)};
-            SCOPED_TRACE(testing::Message() << srcSize.width << "x" << srcSize.height << " -> "
-                                            << dstSize.width << "x" << dstSize.height << " region "
-                                            << offset.x << "," << offset.y << " " << size.width
-                                            << "x" << size.height);
+            SCOPED_TRACE(testing::Message()
+                         << srcSize.width << "x" << srcSize.height << " -> " << dstSize.width << "x"
+                         << dstSize.height << " region " << offset.x << "," << offset.y << " "
+                         << size.width << "x" << size.height);
             TestCanvas part;
             const int32_t status = Resize(tier(), src, r, offset, size, BorderReplicate, &part);
             const bool truncated = size.width > dstSize.width || size.height > dstSize.height;
@@ -128,7 +127,8 @@ TEST_P(LinearResize, StepSignsAndZeroStep) {
         LinearRecord r;
         BuildLinearRecord(&r, tier(), srcSize, dstSize);
         TestCanvas a, b;
-        ASSERT_EQ(Resize(tier(), down, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &a), StatusOk);
+        ASSERT_EQ(Resize(tier(), down, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &a),
+                  StatusOk);
         ASSERT_EQ(Resize(tier(), up, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &b), StatusOk);
         ASSERT_TRUE(SameCanvas(b, a));
 
@@ -136,11 +136,7 @@ TEST_P(LinearResize, StepSignsAndZeroStep) {
         flat.row0 = flat.storage.data() + (down.row0 - down.storage.data());
         flat.step = 0;
         const ImagePoint offset{rng.Range(0, dstSize.width - 1), rng.Range(0, dstSize.height - 1)};
-        TestCanvas got, want;
-        ASSERT_EQ(Resize(tier(), flat, r, offset, dstSize, BorderReplicate, &got), StatusOk);
-        Expected(tier(), flat, dstSize, offset, CutRegion(r.record(), offset, dstSize),
-                 BorderReplicate, &want);
-        ASSERT_TRUE(SameCanvas(got, want));
+        ASSERT_TRUE(MatchesReference(tier(), flat, r, offset, dstSize, BorderReplicate));
     }
 }
 
@@ -149,26 +145,27 @@ TEST_P(LinearResize, StepSignsAndZeroStep) {
 // every side, which the resize and the reference read alike.
 TEST_P(LinearResize, InMemorySidesReadTheFrame) {
     Rng rng(0x5555u + tier());
-    const int32_t borders[] = {BorderInMemory, BorderReplicate | BorderSideTop,
+    const int32_t borders[] = {BorderInMemory,
+                               BorderReplicate | BorderSideTop,
                                BorderReplicate | BorderSideBottom | BorderSideLeft,
-                               BorderReplicate | BorderSideRight, BorderReplicate | 0xF0,
+                               BorderReplicate | BorderSideRight,
+                               BorderReplicate | 0xF0,
                                BorderInMemory | BorderSideLeft};
     for (int n = 0; n < 12; ++n) {
         const ImageSize srcSize{rng.Range(2, 60), rng.Range(2, 60)};
         const ImageSize dstSize{rng.Range(1, 140), rng.Range(1, 140)};
         TestImage src;
-        MakeImage(&src, srcSize.width, srcSize.height, rng.Range(0, 3), rng.Range(0, 1) == 1, &rng, 1);
+        MakeImage(&src, srcSize.width, srcSize.height, rng.Range(0, 3), rng.Range(0, 1) == 1, &rng,
+                  1);
         LinearRecord r;
         BuildLinearRecord(&r, tier(), srcSize, dstSize);
         for (int32_t border : borders) {
-            SCOPED_TRACE(testing::Message() << srcSize.width << "x" << srcSize.height << " -> "
-                                            << dstSize.width << "x" << dstSize.height
-                                            << " border 0x" << std::hex << border);
-            const ImagePoint offset{rng.Range(0, dstSize.width / 2), rng.Range(0, dstSize.height / 2)};
-            TestCanvas got, want;
-            ASSERT_EQ(Resize(tier(), src, r, offset, dstSize, border, &got), StatusOk);
-            Expected(tier(), src, dstSize, offset, CutRegion(r.record(), offset, dstSize), border, &want);
-            ASSERT_TRUE(SameCanvas(got, want));
+            SCOPED_TRACE(testing::Message()
+                         << srcSize.width << "x" << srcSize.height << " -> " << dstSize.width << "x"
+                         << dstSize.height << " border 0x" << std::hex << border);
+            const ImagePoint offset{rng.Range(0, dstSize.width / 2),
+                                    rng.Range(0, dstSize.height / 2)};
+            ASSERT_TRUE(MatchesReference(tier(), src, r, offset, dstSize, border));
         }
     }
 }

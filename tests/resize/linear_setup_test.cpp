@@ -37,40 +37,107 @@ const std::vector<AxisExample>& AxisExamples() {
     static const std::vector<AxisExample> examples = [] {
         std::vector<AxisExample> all;
         for (bool fused : {false, true}) {
-            all.push_back({"2to4", 2, 4, fused, {0, 1, 2, 3}, {-0.25, 0.25, 0.75, 1.25},
-                           {-1, 0, 0, 1}, {0.75f, 0.25f, 0.75f, 0.25f},
-                           {12288, 4096, 12288, 4096}, 1, 1});
-            all.push_back({"4to2", 4, 2, fused, {0, 1}, {0.5, 2.5}, {0, 2}, {0.5f, 0.5f},
-                           {8192, 8192}, 0, 0});
+            all.push_back({"2to4",
+                           2,
+                           4,
+                           fused,
+                           {0, 1, 2, 3},
+                           {-0.25, 0.25, 0.75, 1.25},
+                           {-1, 0, 0, 1},
+                           {0.75f, 0.25f, 0.75f, 0.25f},
+                           {12288, 4096, 12288, 4096},
+                           1,
+                           1});
+            all.push_back({"4to2",
+                           4,
+                           2,
+                           fused,
+                           {0, 1},
+                           {0.5, 2.5},
+                           {0, 2},
+                           {0.5f, 0.5f},
+                           {8192, 8192},
+                           0,
+                           0});
             all.push_back({"1000to1", 1000, 1, fused, {0}, {499.5}, {499}, {0.5f}, {8192}, 0, 0});
-            all.push_back({"5to5", 5, 5, fused, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4},
-                           {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0, 1});
-            all.push_back({"300to300", 300, 300, fused, {0, 150, 299}, {0, 150, 299},
-                           {0, 150, 299}, {0, 0, 0}, {0, 0, 0}, 0, 1});
+            all.push_back({"5to5",
+                           5,
+                           5,
+                           fused,
+                           {0, 1, 2, 3, 4},
+                           {0, 1, 2, 3, 4},
+                           {0, 1, 2, 3, 4},
+                           {0, 0, 0, 0, 0},
+                           {0, 0, 0, 0, 0},
+                           0,
+                           1});
+            all.push_back({"300to300",
+                           300,
+                           300,
+                           fused,
+                           {0, 150, 299},
+                           {0, 150, 299},
+                           {0, 150, 299},
+                           {0, 0, 0},
+                           {0, 0, 0},
+                           0,
+                           1});
         }
         // One rounding step below 0.5: the lift still gives 8192.
-        all.push_back({"2to49", 2, 49, false, {24}, {0x1.ffffffffffffep-2}, {0}, {0.5f}, {8192},
-                       12, 12});
-        all.push_back({"2to49", 2, 49, true, {24}, {0x1.fffffffffffffp-2}, {0}, {0.5f}, {8192},
-                       12, 12});
+        all.push_back(
+            {"2to49", 2, 49, false, {24}, {0x1.ffffffffffffep-2}, {0}, {0.5f}, {8192}, 12, 12});
+        all.push_back(
+            {"2to49", 2, 49, true, {24}, {0x1.fffffffffffffp-2}, {0}, {0.5f}, {8192}, 12, 12});
         // Just below 0 (counted low) and just below 1 (not counted high).
-        all.push_back({"2to98", 2, 98, false, {24, 73}, {-0x1p-54, 0x1.ffffffffffffep-1}, {-1, 0},
-                       {1.0f, 1.0f}, {16384, 16384}, 25, 24});
-        all.push_back({"2to98", 2, 98, true, {24, 73}, {-0x1.7p-55, 0x1.fffffffffffffp-1}, {-1, 0},
-                       {1.0f, 1.0f}, {16384, 16384}, 25, 24});
+        all.push_back({"2to98",
+                       2,
+                       98,
+                       false,
+                       {24, 73},
+                       {-0x1p-54, 0x1.ffffffffffffep-1},
+                       {-1, 0},
+                       {1.0f, 1.0f},
+                       {16384, 16384},
+                       25,
+                       24});
+        all.push_back({"2to98",
+                       2,
+                       98,
+                       true,
+                       {24, 73},
+                       {-0x1.7p-55, 0x1.fffffffffffffp-1},
+                       {-1, 0},
+                       {1.0f, 1.0f},
+                       {16384, 16384},
+                       25,
+                       24});
         const float third = static_cast<float>(1.0 / 3.0);
         const float twoThirds = static_cast<float>(2.0 / 3.0);
-        all.push_back({"2to6", 2, 6, false, {0, 1, 2, 3, 4, 5},
+        all.push_back({"2to6",
+                       2,
+                       6,
+                       false,
+                       {0, 1, 2, 3, 4, 5},
                        {-0x1.5555555555556p-2, 0.0, 0x1.5555555555554p-2, 0x1.5555555555554p-1, 1.0,
                         0x1.5555555555555p+0},
-                       {-1, 0, 0, 0, 1, 1}, {twoThirds, 0, third, twoThirds, 0, third},
-                       {10922, 0, 5461, 10922, 0, 5461}, 1, 2});
+                       {-1, 0, 0, 0, 1, 1},
+                       {twoThirds, 0, third, twoThirds, 0, third},
+                       {10922, 0, 5461, 10922, 0, 5461},
+                       1,
+                       2});
         // Positions 1 and 4 fall a hair below 0 and 1 with one rounding.
-        all.push_back({"2to6", 2, 6, true, {0, 1, 2, 3, 4, 5},
+        all.push_back({"2to6",
+                       2,
+                       6,
+                       true,
+                       {0, 1, 2, 3, 4, 5},
                        {-0x1.5555555555556p-2, -0x1p-55, 0x1.5555555555554p-2, 0x1.5555555555555p-1,
                         0x1.fffffffffffffp-1, 0x1.5555555555555p+0},
-                       {-1, -1, 0, 0, 0, 1}, {twoThirds, 1.0f, third, twoThirds, 1.0f, third},
-                       {10922, 16384, 5461, 10922, 16384, 5461}, 2, 1});
+                       {-1, -1, 0, 0, 0, 1},
+                       {twoThirds, 1.0f, third, twoThirds, 1.0f, third},
+                       {10922, 16384, 5461, 10922, 16384, 5461},
+                       2,
+                       1});
         return all;
     }();
     return examples;
@@ -178,7 +245,8 @@ void ExpectAxisMatchesReference(const AxisMap& map, int tier, bool pairs) {
     for (int32_t i = 0; i < map.dstLength; ++i) {
         ASSERT_EQ(map.indexTable[i], axis.index[i]) << "position " << i;
         if (tier <= 1) {
-            ASSERT_EQ(std::memcmp(&map.fractionTable[i], &axis.fraction[i], 4), 0) << "position " << i;
+            ASSERT_EQ(std::memcmp(&map.fractionTable[i], &axis.fraction[i], 4), 0)
+                << "position " << i;
         } else if (pairs) {
             ASSERT_EQ(map.weightTable[2 * i], 16384 - axis.weight[i]) << "position " << i;
             ASSERT_EQ(map.weightTable[2 * i + 1], axis.weight[i]) << "position " << i;
@@ -191,7 +259,7 @@ void ExpectAxisMatchesReference(const AxisMap& map, int tier, bool pairs) {
 TEST_P(LinearSetup, TablesMatchReferenceOnRandomSizes) {
     Rng rng(0x5E7u + tier());
     std::vector<std::pair<ImageSize, ImageSize>> cases = {
-        {{1920, 1080}, {1280, 720}}, {{1280, 720}, {1920, 1080}}, {{2, 2}, {3000, 2999}},
+        {{1920, 1080}, {1280, 720}},     {{1280, 720}, {1920, 1080}}, {{2, 2}, {3000, 2999}},
         {{2147483647, 1000003}, {3, 7}}, {{65536, 3}, {65535, 4097}}, {{640, 480}, {320, 240}}};
     for (int n = 0; n < 150; ++n) {
         const int32_t limit = n < 100 ? 300 : 5000;
@@ -212,7 +280,8 @@ TEST_P(LinearSetup, TablesMatchReferenceOnRandomSizes) {
 // Record bytes from the header's end to the end of the payload.
 std::vector<uint8_t> Payload(const LinearRecord& r) {
     const ResizeSpec* s = r.record();
-    const size_t bytes = 8 * static_cast<size_t>(s->verticalMap.dstLength + s->horizontalMap.dstLength);
+    const size_t bytes =
+        8 * static_cast<size_t>(s->verticalMap.dstLength + s->horizontalMap.dstLength);
     const uint8_t* base = reinterpret_cast<const uint8_t*>(s) + kResizeSpecPayloadOffset;
     return std::vector<uint8_t>(base, base + bytes);
 }
@@ -222,8 +291,8 @@ TEST(LinearSetupTiers, AgreeWhereTheyShareArithmetic) {
     for (int n = 0; n < 60; ++n) {
         const ImageSize src{rng.Range(2, 400), rng.Range(2, 400)};
         const ImageSize dst{rng.Range(1, 400), rng.Range(1, 400)};
-        SCOPED_TRACE(testing::Message() << src.width << "x" << src.height << " -> " << dst.width
-                                        << "x" << dst.height);
+        SCOPED_TRACE(testing::Message()
+                     << src.width << "x" << src.height << " -> " << dst.width << "x" << dst.height);
         LinearRecord records[kTierCount];
         for (int t = 0; t < kTierCount; ++t) {
             if (TierAvailable(t)) BuildLinearRecord(&records[t], t, src, dst);
@@ -232,16 +301,20 @@ TEST(LinearSetupTiers, AgreeWhereTheyShareArithmetic) {
         // to 5 alike, and the index tables and counts of tiers 0 to 5 alike.
         if (TierAvailable(1)) EXPECT_EQ(Payload(records[0]), Payload(records[1]));
         for (int t = 3; t <= 5; ++t) {
-            if (TierAvailable(t)) EXPECT_EQ(Payload(records[2]), Payload(records[t])) << "tier " << t;
+            if (TierAvailable(t))
+                EXPECT_EQ(Payload(records[2]), Payload(records[t])) << "tier " << t;
         }
         for (int t = 1; t <= 5; ++t) {
             if (!TierAvailable(t)) continue;
-            for (const AxisMap* pair : {&records[0].record()->verticalMap, &records[0].record()->horizontalMap}) {
+            for (const AxisMap* pair :
+                 {&records[0].record()->verticalMap, &records[0].record()->horizontalMap}) {
                 const bool vertical = pair == &records[0].record()->verticalMap;
-                const AxisMap& other = vertical ? records[t].record()->verticalMap : records[t].record()->horizontalMap;
+                const AxisMap& other = vertical ? records[t].record()->verticalMap
+                                                : records[t].record()->horizontalMap;
                 EXPECT_EQ(pair->lowBorderCount, other.lowBorderCount);
                 EXPECT_EQ(pair->highBorderCount, other.highBorderCount);
-                EXPECT_EQ(0, std::memcmp(pair->indexTable, other.indexTable, 4 * static_cast<size_t>(other.dstLength)));
+                EXPECT_EQ(0, std::memcmp(pair->indexTable, other.indexTable,
+                                         4 * static_cast<size_t>(other.dstLength)));
             }
         }
     }

@@ -32,7 +32,8 @@ struct LinearRecord {
 inline uint32_t LinearSpecSize(ImageSize src, ImageSize dst) {
     uint32_t specSize = 0;
     uint32_t setup = 0;
-    if (kQueryResizeSizesTable[0](src, dst, InterpolationLinear, 0, &specSize, &setup) != StatusOk) {
+    if (kQueryResizeSizesTable[0](src, dst, InterpolationLinear, 0, &specSize, &setup) !=
+        StatusOk) {
         return 0;
     }
     return specSize;
@@ -67,7 +68,9 @@ struct TestImage {
     uint8_t* Pixel(int32_t r, int32_t c) const {
         return row0 + static_cast<std::ptrdiff_t>(step) * r + 3 * static_cast<std::ptrdiff_t>(c);
     }
-    ref::LinearSourceImage Source() const { return ref::LinearSourceImage{row0, step, width, height}; }
+    ref::LinearSourceImage Source() const {
+        return ref::LinearSourceImage{row0, step, width, height};
+    }
 };
 
 inline void MakeImage(TestImage* image, int32_t width, int32_t height, int32_t padding,
@@ -113,8 +116,10 @@ constexpr uint8_t kSentinel = 0x5A;
 
 // What the caller advances src by for a region at `offset`.
 inline int64_t SourceOffset(const ResizeSpec* s, int32_t step, ImagePoint offset) {
-    const double vRatio = static_cast<double>(s->verticalMap.srcReduced) / s->verticalMap.dstReduced;
-    const double hRatio = static_cast<double>(s->horizontalMap.srcReduced) / s->horizontalMap.dstReduced;
+    const double vRatio =
+        static_cast<double>(s->verticalMap.srcReduced) / s->verticalMap.dstReduced;
+    const double hRatio =
+        static_cast<double>(s->horizontalMap.srcReduced) / s->horizontalMap.dstReduced;
     return static_cast<int64_t>(step) * static_cast<int32_t>(std::floor(vRatio * offset.y)) +
            3 * static_cast<int64_t>(std::floor(hRatio * offset.x));
 }
@@ -126,7 +131,7 @@ inline ImageSize CutRegion(const ResizeSpec* s, ImagePoint offset, ImageSize siz
 
 // Runs one tier's resize of a region into a fresh sentinel canvas.
 inline int32_t Resize(int tier, const TestImage& src, const LinearRecord& r, ImagePoint offset,
-               ImageSize size, int32_t border, TestCanvas* canvas) {
+                      ImageSize size, int32_t border, TestCanvas* canvas) {
     const ImageSize cut = CutRegion(r.record(), offset, size);
     canvas->Reset(cut.width, cut.height, kSentinel);
     std::vector<uint8_t> buffer(LinearBufferSize(r.block, size), 0xEE);
@@ -136,8 +141,8 @@ inline int32_t Resize(int tier, const TestImage& src, const LinearRecord& r, Ima
 }
 
 // The reference's bytes for the same region, sentinel margins included.
-inline void Expected(int tier, const TestImage& src, ImageSize dst, ImagePoint offset, ImageSize cut,
-              int32_t border, TestCanvas* canvas) {
+inline void Expected(int tier, const TestImage& src, ImageSize dst, ImagePoint offset,
+                     ImageSize cut, int32_t border, TestCanvas* canvas) {
     canvas->Reset(cut.width, cut.height, kSentinel);
     ref::ResizeLinearReference(tier, src.Source(), dst.width, dst.height, offset.x, offset.y,
                                cut.width, cut.height, border, canvas->origin, canvas->step);
@@ -157,6 +162,21 @@ inline ::testing::AssertionResult SameCanvas(const TestCanvas& got, const TestCa
         }
     }
     return ::testing::AssertionFailure() << "sizes differ";
+}
+
+// One tier's resize of a region, status and bytes (sentinel margins
+// included) checked against the reference.
+inline ::testing::AssertionResult MatchesReference(int tier, const TestImage& src,
+                                                   const LinearRecord& r, ImagePoint offset,
+                                                   ImageSize size, int32_t border) {
+    const ImageSize dst{r.record()->horizontalMap.dstLength, r.record()->verticalMap.dstLength};
+    TestCanvas got, want;
+    const int32_t status = Resize(tier, src, r, offset, size, border, &got);
+    const int32_t expected =
+        size.width > dst.width || size.height > dst.height ? StatusSizeTruncated : StatusOk;
+    if (status != expected) return ::testing::AssertionFailure() << "status " << status;
+    Expected(tier, src, dst, offset, CutRegion(r.record(), offset, size), border, &want);
+    return SameCanvas(got, want);
 }
 
 }  // namespace test

@@ -40,12 +40,14 @@ TEST_P(LinearValues, HalfwayRoundsByFamily) {
 
 TEST_P(LinearValues, EqualSizesCopy) {
     Rng rng(0x99u + tier());
-    for (ImageSize size : {ImageSize{2, 2}, ImageSize{17, 3}, ImageSize{64, 48}, ImageSize{301, 7}}) {
+    for (ImageSize size :
+         {ImageSize{2, 2}, ImageSize{17, 3}, ImageSize{64, 48}, ImageSize{301, 7}}) {
         TestImage src;
         MakeImage(&src, size.width, size.height, 3, true, &rng);
         const TestCanvas out = ResizeWhole(tier(), src, size);
         for (int32_t row = 0; row < size.height; ++row) {
-            ASSERT_EQ(0, std::memcmp(out.Row(row), src.Pixel(row, 0), 3 * size.width)) << "row " << row;
+            ASSERT_EQ(0, std::memcmp(out.Row(row), src.Pixel(row, 0), 3 * size.width))
+                << "row " << row;
         }
     }
 }
@@ -57,7 +59,8 @@ TEST_P(LinearValues, ConstantImagesStayConstant) {
         for (int n = 0; n < 4; ++n) {
             TestImage src;
             MakeImage(&src, rng.Range(2, 40), rng.Range(2, 40), 1, false, nullptr);
-            for (int32_t row = 0; row < src.height; ++row) std::memset(src.Pixel(row, 0), value, 3 * src.width);
+            for (int32_t row = 0; row < src.height; ++row)
+                std::memset(src.Pixel(row, 0), value, 3 * src.width);
             const ImageSize dst{rng.Range(1, 90), rng.Range(1, 90)};
             const TestCanvas out = ResizeWhole(tier(), src, dst);
             for (int32_t row = 0; row < dst.height; ++row) {
@@ -92,7 +95,8 @@ TEST_P(LinearValues, StripsOfATwofoldEnlargement) {
     EXPECT_EQ(0, std::memcmp(before.Row(7), otherRows.Row(7), 24));
     for (int32_t row = 1; row < 7; ++row) {
         EXPECT_EQ(0, std::memcmp(before.Row(row), otherColumns.Row(row), 3)) << "row " << row;
-        EXPECT_EQ(0, std::memcmp(before.Row(row) + 21, otherColumns.Row(row) + 21, 3)) << "row " << row;
+        EXPECT_EQ(0, std::memcmp(before.Row(row) + 21, otherColumns.Row(row) + 21, 3))
+            << "row " << row;
     }
     // Corners are the source corners.
     EXPECT_EQ(0, std::memcmp(before.Row(0), src.Pixel(0, 0), 3));
@@ -126,12 +130,15 @@ TEST(LinearTiers, FixedTiersAgreeFloatTiersWithinOne) {
             LinearRecord r;
             BuildLinearRecord(&r, builder, srcSize, dstSize);
             TestCanvas first;
-            ASSERT_EQ(Resize(2, src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &first), StatusOk);
+            ASSERT_EQ(Resize(2, src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &first),
+                      StatusOk);
             for (int t = 3; t <= 6; ++t) {
                 if (!TierAvailable(t)) continue;
                 TestCanvas other;
-                ASSERT_EQ(Resize(t, src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &other), StatusOk);
-                ASSERT_TRUE(SameCanvas(other, first)) << "record of tier " << builder << ", tier " << t;
+                ASSERT_EQ(Resize(t, src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &other),
+                          StatusOk);
+                ASSERT_TRUE(SameCanvas(other, first))
+                    << "record of tier " << builder << ", tier " << t;
             }
             for (int t = 0; t <= 1; ++t) {
                 if (!TierAvailable(t)) continue;

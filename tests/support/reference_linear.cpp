@@ -95,7 +95,8 @@ double FusedCoordinate(int64_t i, double ratio) {
     product.lo = t0 + (t1 << 32);
     product.hi = (t1 >> 32) + (product.lo < t0 ? 1 : 0);
     const int half = -e;
-    const U128 offset = half >= 64 ? U128{uint64_t(1) << (half - 64), 0} : U128{0, uint64_t(1) << half};
+    const U128 offset =
+        half >= 64 ? U128{uint64_t(1) << (half - 64), 0} : U128{0, uint64_t(1) << half};
     const bool negative = Less(product, offset);
     const U128 n = negative ? Sub(offset, product) : Sub(product, offset);
     const int length = BitLength(n);
@@ -178,7 +179,8 @@ uint8_t FloatBorder(int tier, uint8_t a, uint8_t b, float fraction) {
 }
 
 int32_t FixedHorizontal(uint8_t a, uint8_t b, int32_t e) {
-    return static_cast<int32_t>((uint32_t(a) * uint32_t(16384 - e) + uint32_t(b) * uint32_t(e) + 128) >> 8);
+    return static_cast<int32_t>(
+        (uint32_t(a) * uint32_t(16384 - e) + uint32_t(b) * uint32_t(e) + 128) >> 8);
 }
 
 uint8_t FixedVertical(int32_t upper, int32_t lower, int32_t e) {
@@ -212,7 +214,8 @@ void ResizeLinearReference(int tier, const LinearSourceImage& source, int32_t ds
             const int32_t c = h.index[X];
             const bool inLeft = X < left;
             const bool inRight = X >= dstWidth - right;
-            uint8_t* out = dst + static_cast<std::ptrdiff_t>(static_cast<int64_t>(dstStep) * i) + 3 * j;
+            uint8_t* out =
+                dst + static_cast<std::ptrdiff_t>(static_cast<int64_t>(dstStep) * i) + 3 * j;
             for (int k = 0; k < 3; ++k) {
                 uint8_t value;
                 if (inTop || inBottom) {
@@ -223,12 +226,14 @@ void ResizeLinearReference(int tier, const LinearSourceImage& source, int32_t ds
                     const int32_t cb = inLeft ? 0 : inRight ? source.width - 1 : c + 1;
                     const uint8_t a = Pixel(source, R, ca)[k];
                     const uint8_t b = Pixel(source, R, cb)[k];
-                    value = isFloat ? FloatBorder(tier, a, b, h.fraction[X]) : FixedBorder(a, b, h.weight[X]);
+                    value = isFloat ? FloatBorder(tier, a, b, h.fraction[X])
+                                    : FixedBorder(a, b, h.weight[X]);
                 } else if (inLeft || inRight) {
                     const int32_t C = inLeft ? 0 : source.width - 1;
                     const uint8_t a = Pixel(source, r, C)[k];
                     const uint8_t b = Pixel(source, r + 1, C)[k];
-                    value = isFloat ? FloatBorder(tier, a, b, v.fraction[Y]) : FixedBorder(a, b, v.weight[Y]);
+                    value = isFloat ? FloatBorder(tier, a, b, v.fraction[Y])
+                                    : FixedBorder(a, b, v.weight[Y]);
                 } else {
                     const uint8_t a0 = Pixel(source, r, c)[k];
                     const uint8_t b0 = Pixel(source, r, c + 1)[k];
@@ -240,8 +245,8 @@ void ResizeLinearReference(int tier, const LinearSourceImage& source, int32_t ds
                                               FloatHorizontal(tier, a1, b1, f), v.fraction[Y]);
                     } else {
                         const int32_t e = h.weight[X];
-                        value = FixedVertical(FixedHorizontal(a0, b0, e), FixedHorizontal(a1, b1, e),
-                                              v.weight[Y]);
+                        value = FixedVertical(FixedHorizontal(a0, b0, e),
+                                              FixedHorizontal(a1, b1, e), v.weight[Y]);
                     }
                 }
                 out[k] = value;
