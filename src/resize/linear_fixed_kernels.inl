@@ -291,6 +291,96 @@ static inline __m256i HalvedValues256(const uint8_t* upper, const uint8_t* lower
 
 }  // namespace
 
+#if ZELK_TIER_LEVEL >= 6
+namespace {
+
+// Column j lies period columns after column j - period, always the same
+// number of source bytes further on.
+static bool RepeatsEvery(const int32_t* columnOffsets, uint32_t count, uint32_t period) {
+    const int64_t shift = static_cast<int64_t>(LoadInt32(columnOffsets + period)) -
+                          LoadInt32(columnOffsets);
+    for (uint32_t j = period; j < count; ++j) {
+        if (static_cast<int64_t>(LoadInt32(columnOffsets + j)) -
+                LoadInt32(columnOffsets + j - period) !=
+            shift) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Windows and shuffles of the first block, relative to its first pair;
+// false when some run of eight values spans more than 16 source bytes.
+// Returns the farthest window end in *reach.
+static bool PlanBlockLanes(const int32_t* columnOffsets, LinearWindowPlan* plan, int64_t* reach) {
+    const int64_t first = LoadInt32(columnOffsets);
+    const uint32_t lanes = 3 * plan->blockColumns / 8;
+    *reach = 0;
+    for (uint32_t lane = 0; lane < lanes; ++lane) {
+        int64_t a[8];
+        int64_t low = INT64_MAX;
+        int64_t high = INT64_MIN;
+        for (uint32_t t = 0; t < 8; ++t) {
+            const uint32_t value = 8 * lane + t;
+            a[t] = LoadInt32(columnOffsets + value / 3) - first + value % 3;
+            low = a[t] < low ? a[t] : low;
+            high = a[t] + 3 > high ? a[t] + 3 : high;
+        }
+        if (low < 0 || high - low > 15) return false;
+        plan->laneOffsets[lane] = static_cast<int32_t>(low);
+        for (uint32_t t = 0; t < 8; ++t) {
+            plan->masks[lane][2 * t] = static_cast<uint8_t>(a[t] - low);
+            plan->masks[lane][2 * t + 1] = static_cast<uint8_t>(a[t] + 3 - low);
+        }
+        *reach = low + 16 > *reach ? low + 16 : *reach;
+    }
+    return true;
+}
+
+}  // namespace
+
+void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowBytes,
+                       LinearWindowPlan* plan) {
+    plan->blockColumns = 0;
+    plan->blocks = 0;
+    for (uint32_t period = 16; period <= 8 * kLinearWindowLanesMax / 3; period += 16) {
+        if (n < period) return;
+        const uint32_t whole = n / period;
+        if (!RepeatsEvery(columnOffsets, whole * period, period)) continue;
+        plan->blockColumns = period;
+        int64_t reach = 0;
+        if (!PlanBlockLanes(columnOffsets, plan, &reach)) return;
+        uint32_t blocks = 0;
+        while (blocks < whole &&
+               LoadInt32(columnOffsets + blocks * static_cast<size_t>(period)) + reach <= rowBytes) {
+            ++blocks;
+        }
+        plan->blocks = blocks;
+        return;
+    }
+}
+
+void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
+                               const LinearWindowPlan* plan, const int16_t* channelWeights,
+                               int16_t* out) {
+    const size_t columns = plan->blockColumns;
+    const uint32_t registers = 3 * plan->blockColumns / 16;  // sixteen values each
+    for (uint32_t b = 0; b < plan->blocks; ++b) {
+        const uint8_t* base = row + LoadInt32(columnOffsets + b * columns);
+        const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights + 3 * columns * b);
+        __m256i* o = reinterpret_cast<__m256i*>(out + 3 * columns * b);
+        for (uint32_t r = 0; r < registers; ++r) {
+            const __m256i window = LoadBytes2(base + plan->laneOffsets[2 * r],
+                                              base + plan->laneOffsets[2 * r + 1]);
+            const __m256i mask =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
+            _mm256_storeu_si256(o + r, HorizontalValues256(_mm256_shuffle_epi8(window, mask),
+                                                           _mm256_loadu_si256(e + r)));
+        }
+    }
+}
+#endif
+
 void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
     uint32_t j = 0;
 #if ZELK_TIER_LEVEL >= 6

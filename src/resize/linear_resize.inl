@@ -168,6 +168,18 @@ static void ResizeLinearInterior(const LinearSource& source, uint8_t* dst, int32
         plan.wideColumns = WideColumns(interiorIndex, begin, end, source.width);
         plan.channelWeights = channelWeights + 3 * static_cast<size_t>(begin);
 #endif
+#if ZELK_TIER_LEVEL >= 6
+        // Only a single stripe starts its offsets at the source origin.
+        avx2::LinearWindowPlan windows;
+        if (wideRows) {
+            windows.blockColumns = 0;
+            windows.blocks = 0;
+        } else {
+            avx2::PlanLinearWindows(plan.columnOffsets, plan.width,
+                                    3 * static_cast<int64_t>(source.width), &windows);
+        }
+        plan.windows = &windows;
+#endif
         ResizeLinearRowsC3(plan);
         begin = end;
     }

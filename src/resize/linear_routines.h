@@ -52,3 +52,32 @@ ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ssse3movbe)
 ZELK_DECLARE_LINEAR_FIXED_ROUTINES(sse41)
 ZELK_DECLARE_LINEAR_FIXED_ROUTINES(avx)
 ZELK_DECLARE_LINEAR_FIXED_ROUTINES(avx2)
+
+namespace zelk {
+namespace avx2 {
+
+// Columns whose left source pixels repeat one pattern every blockColumns
+// columns (a ratio like 3:2 or 2:3): each run of eight channel values then
+// draws its byte pairs from one 16-byte window of the source row at a fixed
+// distance from the block's first pixel pair, and one shuffle per window
+// gathers them.
+constexpr uint32_t kLinearWindowLanesMax = 24;  // four blocks of sixteen columns
+
+struct LinearWindowPlan {
+    uint32_t blockColumns;  // 16, 32, 48 or 64
+    uint32_t blocks;        // whole blocks from column 0 whose windows lie inside the row
+    int32_t laneOffsets[kLinearWindowLanesMax];  // window start, from the block's first pair
+    uint8_t masks[kLinearWindowLanesMax][16];      // pshufb pattern of each window
+};
+
+// Plans the first columns of an interior whose source rows are rowBytes
+// long (from the origin of columnOffsets); blocks = 0 when no pattern fits.
+void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowBytes,
+                       LinearWindowPlan* plan);
+// The plan's blocks of one source row into a Q6 row buffer.
+void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
+                               const LinearWindowPlan* plan, const int16_t* channelWeights,
+                               int16_t* out);
+
+}  // namespace avx2
+}  // namespace zelk

@@ -25,6 +25,9 @@ struct LinearRowsPlan {
     uint32_t wideColumns;
     const int16_t* channelWeights;
 #endif
+#if ZELK_TIER_LEVEL >= 6
+    const avx2::LinearWindowPlan* windows;
+#endif
 };
 
 static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
@@ -32,6 +35,17 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
     const uint8_t* row = OffsetBy(plan.origin, rowOffset);
 #if ZELK_LINEAR_FLOAT_TIER
     LinearHorizontalPassC3(row, plan.width, plan.columnOffsets, plan.hWeights, out);
+#elif ZELK_TIER_LEVEL >= 6
+    const uint32_t done = plan.windows->blocks * plan.windows->blockColumns;
+    if (done > 0) {
+        avx2::LinearHorizontalWindowsC3(row, plan.columnOffsets, plan.windows, plan.channelWeights,
+                                        out);
+    }
+    LinearHorizontalPassC3(row, plan.width - done, plan.columnOffsets + done,
+                           plan.hWeights + 2 * static_cast<size_t>(done),
+                           out + 3 * static_cast<size_t>(done),
+                           plan.wideColumns > done ? plan.wideColumns - done : 0,
+                           plan.channelWeights + 3 * static_cast<size_t>(done));
 #else
     LinearHorizontalPassC3(row, plan.width, plan.columnOffsets, plan.hWeights, out,
                            plan.wideColumns, plan.channelWeights);

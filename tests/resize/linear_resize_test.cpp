@@ -74,6 +74,32 @@ TEST_P(LinearResize, VideoSizesMatchReference) {
     }
 }
 
+// Widths whose columns repeat a pattern every 16 to 64 columns (3:2, 2:3,
+// 1:2, 4:3, 5:4, 1:3 ...) or almost do (7:4, whose runs of eight values span
+// too many bytes, and 3:5, whose pattern is too long), each with and without
+// a ragged tail, and regions that start inside a pattern.
+TEST_P(LinearResize, RepeatingColumnPatternsMatchReference) {
+    Rng rng(0x4444u + tier());
+    const int32_t widths[][2] = {{96, 64},  {64, 96},   {97, 65},  {32, 64},  {133, 100},
+                                 {100, 80}, {80, 100},  {40, 64},  {48, 144}, {112, 64},
+                                 {60, 100}, {301, 200}, {200, 301}, {1921, 1280}};
+    for (const auto& w : widths) {
+        for (bool bottomUp : {false, true}) {
+            SCOPED_TRACE(testing::Message() << w[0] << " -> " << w[1]
+                                            << (bottomUp ? " bottom-up" : ""));
+            const ImageSize src = {w[0], 9};
+            const ImageSize dst = {w[1], 7};
+            TestImage image;
+            MakeImage(&image, src.width, src.height, 0, bottomUp, &rng);
+            LinearRecord r;
+            BuildLinearRecord(&r, tier(), src, dst);
+            ASSERT_TRUE(MatchesReference(tier(), image, r, ImagePoint{0, 0}, dst, BorderReplicate));
+            ASSERT_TRUE(MatchesReference(tier(), image, r, ImagePoint{5, 1},
+                                         ImageSize{dst.width - 9, 5}, BorderReplicate));
+        }
+    }
+}
+
 // A region writes exactly the bytes a whole-image call writes there, and
 // reports a size beyond the record's destination.
 TEST_P(LinearResize, RegionsWriteWhatTheWholeImageWrites) {
