@@ -337,12 +337,54 @@ static bool PlanBlockLanes(const int32_t* columnOffsets, LinearWindowPlan* plan,
     return true;
 }
 
+// pmulhrsw(64 * d, 2e) = pmulhrsw(128 * d, e), one addition less per
+// sixteen values; 2e fits 16 bits only below 16384.
+static void DoubleWeights(int16_t* channelWeights, size_t count, LinearWindowPlan* plan) {
+    for (size_t m = 0; m < count; ++m) {
+        if (channelWeights[m] >= kLinearWeightOne) return;
+    }
+    for (size_t m = 0; m < count; ++m) {
+        channelWeights[m] = static_cast<int16_t>(2 * channelWeights[m]);
+    }
+    plan->doubled = 1;
+}
+
+// 64 * a + pmulhrsw(64 * d, 2e): HorizontalValues256 with doubled weights.
+static inline __m256i HorizontalValuesDoubled256(__m256i pairs, __m256i twiceE) {
+    const __m256i scaled = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(0x0040));
+    const __m256i delta = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(0x40C0));
+    return _mm256_add_epi16(scaled, _mm256_mulhrs_epi16(delta, twiceE));
+}
+
+static inline void WindowBlocks(const uint8_t* row, const int32_t* columnOffsets,
+                                const LinearWindowPlan* plan, const int16_t* channelWeights,
+                                int16_t* out, bool doubled) {
+    const size_t columns = plan->blockColumns;
+    const uint32_t registers = 3 * plan->blockColumns / 16;  // sixteen values each
+    for (uint32_t b = 0; b < plan->blocks; ++b) {
+        const uint8_t* base = row + LoadInt32(columnOffsets + b * columns);
+        const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights + 3 * columns * b);
+        __m256i* o = reinterpret_cast<__m256i*>(out + 3 * columns * b);
+        for (uint32_t r = 0; r < registers; ++r) {
+            const __m256i window = LoadBytes2(base + plan->laneOffsets[2 * r],
+                                              base + plan->laneOffsets[2 * r + 1]);
+            const __m256i mask =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
+            const __m256i pairs = _mm256_shuffle_epi8(window, mask);
+            const __m256i weights = _mm256_loadu_si256(e + r);
+            _mm256_storeu_si256(o + r, doubled ? HorizontalValuesDoubled256(pairs, weights)
+                                               : HorizontalValues256(pairs, weights));
+        }
+    }
+}
+
 }  // namespace
 
 void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowBytes,
-                       LinearWindowPlan* plan) {
+                       int16_t* channelWeights, LinearWindowPlan* plan) {
     plan->blockColumns = 0;
     plan->blocks = 0;
+    plan->doubled = 0;
     for (uint32_t period = 16; period <= 8 * kLinearWindowLanesMax / 3; period += 16) {
         if (n < period) return;
         const uint32_t whole = n / period;
@@ -356,6 +398,7 @@ void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowByte
             ++blocks;
         }
         plan->blocks = blocks;
+        if (blocks > 0) DoubleWeights(channelWeights, 3 * static_cast<size_t>(blocks) * period, plan);
         return;
     }
 }
@@ -363,20 +406,10 @@ void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowByte
 void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
                                const LinearWindowPlan* plan, const int16_t* channelWeights,
                                int16_t* out) {
-    const size_t columns = plan->blockColumns;
-    const uint32_t registers = 3 * plan->blockColumns / 16;  // sixteen values each
-    for (uint32_t b = 0; b < plan->blocks; ++b) {
-        const uint8_t* base = row + LoadInt32(columnOffsets + b * columns);
-        const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights + 3 * columns * b);
-        __m256i* o = reinterpret_cast<__m256i*>(out + 3 * columns * b);
-        for (uint32_t r = 0; r < registers; ++r) {
-            const __m256i window = LoadBytes2(base + plan->laneOffsets[2 * r],
-                                              base + plan->laneOffsets[2 * r + 1]);
-            const __m256i mask =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
-            _mm256_storeu_si256(o + r, HorizontalValues256(_mm256_shuffle_epi8(window, mask),
-                                                           _mm256_loadu_si256(e + r)));
-        }
+    if (plan->doubled == 1) {
+        WindowBlocks(row, columnOffsets, plan, channelWeights, out, true);
+    } else {
+        WindowBlocks(row, columnOffsets, plan, channelWeights, out, false);
     }
 }
 #endif

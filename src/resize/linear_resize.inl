@@ -174,9 +174,11 @@ static void ResizeLinearInterior(const LinearSource& source, uint8_t* dst, int32
         if (wideRows) {
             windows.blockColumns = 0;
             windows.blocks = 0;
+            windows.doubled = 0;
         } else {
             avx2::PlanLinearWindows(plan.columnOffsets, plan.width,
-                                    3 * static_cast<int64_t>(source.width), &windows);
+                                    3 * static_cast<int64_t>(source.width),
+                                    channelWeights + 3 * static_cast<size_t>(begin), &windows);
         }
         plan.windows = &windows;
 #endif

@@ -66,14 +66,16 @@ constexpr uint32_t kLinearWindowLanesMax = 24;  // four blocks of sixteen column
 struct LinearWindowPlan {
     uint32_t blockColumns;  // 16, 32, 48 or 64
     uint32_t blocks;        // whole blocks from column 0 whose windows lie inside the row
+    uint32_t doubled;       // 1: the blocks' channel weights hold 2e (every e below 16384)
     int32_t laneOffsets[kLinearWindowLanesMax];  // window start, from the block's first pair
     uint8_t masks[kLinearWindowLanesMax][16];      // pshufb pattern of each window
 };
 
 // Plans the first columns of an interior whose source rows are rowBytes
 // long (from the origin of columnOffsets); blocks = 0 when no pattern fits.
+// Doubles the planned columns' channel weights where none is 16384.
 void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowBytes,
-                       LinearWindowPlan* plan);
+                       int16_t* channelWeights, LinearWindowPlan* plan);
 // The plan's blocks of one source row into a Q6 row buffer.
 void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
                                const LinearWindowPlan* plan, const int16_t* channelWeights,
