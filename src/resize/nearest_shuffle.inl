@@ -42,9 +42,11 @@ inline int64_t BlockSourceStart(const BlockCursor& block) {
     return first < second ? first : second;
 }
 
-// Source bytes from the lowest to the highest of a block. Only the block's
-// own bytes count: a row that shrinks by two moves 31 source bytes into a
-// block, which one window of 32 holds, though its six pixels span 33.
+// Source bytes from the lowest to the highest of a block; the highest is
+// that of its last byte, unless the pixel before copies the same source
+// pixel and so ends higher. Only the block's own bytes count: a row that
+// shrinks by two moves 31 source bytes into a block, which one window of 32
+// holds, though its six pixels span 33.
 inline int64_t BlockSourceSpan(const BlockCursor& block) {
     const int64_t last = 3 * int64_t(block.pixels[5]) + block.phase;
     const int64_t lastButOne = 3 * int64_t(block.pixels[4]) + 2;
