@@ -1,9 +1,9 @@
 // Tiers with SSSE3 build the leading part of every region row 16 bytes at a
-// time: the source pixels of one 16-byte block of destination bytes lie
-// close together unless the row shrinks by about two or more, so one or two
-// 16-byte loads from the block's first source pixel hold them all, and one
-// byte shuffle per load puts them in place. The masks and load offsets
-// depend only on the columns, so they are planned once per call.
+// time: the source bytes of one 16-byte block of destination bytes lie close
+// together unless the row shrinks by more than two, so one or two 16-byte
+// loads from the lowest of them hold them all, and one byte shuffle per load
+// puts them in place. The masks and load offsets depend only on the columns,
+// so they are planned once per call.
 #include "common/tier_unit.h"
 
 #include <immintrin.h>
@@ -19,29 +19,81 @@ namespace {
 
 constexpr int32_t kBlockBytes = 16;
 
-// Block k covers destination bytes 16k to 16k + 15: pixels 16k/3 to
-// (16k + 15)/3.
+// Block k covers destination bytes 16k to 16k + 15: with p = 16k/3, all of
+// pixels p + 1 to p + 4, and pixels p and p + 5 from and up to byte k % 3
+// (16k leaves k modulo 3). A cursor walks the blocks in order.
 inline int32_t BlockFirstPixel(int32_t k) { return int32_t(int64_t(kBlockBytes) * k / 3); }
-inline int32_t BlockLastPixel(int32_t k) {
-    return int32_t((int64_t(kBlockBytes) * k + kBlockBytes - 1) / 3);
+
+struct BlockCursor {
+    const int32_t* pixels;  // column indices from pixel p on
+    int32_t phase;          // k % 3
+};
+
+inline void NextBlock(BlockCursor& block) {
+    block.pixels += block.phase == 2 ? 6 : 5;
+    block.phase = block.phase == 2 ? 0 : block.phase + 1;
 }
 
-// The longest run of leading blocks whose source bytes lie within `window`
-// bytes from the block's first source pixel, with the whole window inside
-// the source row.
-int32_t CountBlocksWithin(const int32_t* columnIndices, int32_t maxBlocks, int32_t window,
-                          int64_t srcRowBytes) {
-    int32_t k = 0;
-    for (; k < maxBlocks; ++k) {
-        const int64_t first = 3 * int64_t(columnIndices[BlockFirstPixel(k)]);
-        const int64_t end = 3 * int64_t(columnIndices[BlockLastPixel(k)]) + 3;
-        if (end - first > window || first + window > srcRowBytes) break;
-    }
-    return k;
+// Lowest source byte of a block: that of its first byte, unless its second
+// pixel copies the same source pixel and so starts lower.
+inline int64_t BlockSourceStart(const BlockCursor& block) {
+    const int64_t first = 3 * int64_t(block.pixels[0]) + block.phase;
+    const int64_t second = 3 * int64_t(block.pixels[1]);
+    return first < second ? first : second;
 }
 
-// Plans the blocks of the region's rows and writes their masks, then their
-// load offsets, from `buffer` on. Returns the bytes written: 20 per block,
+// Source bytes from the lowest to the highest of a block; the highest is
+// that of its last byte, unless the pixel before copies the same source
+// pixel and so ends higher. Only the block's own bytes count: a row that
+// shrinks by two moves 31 source bytes into a block, which one window of 32
+// holds, though its six pixels span 33.
+inline int64_t BlockSourceSpan(const BlockCursor& block) {
+    const int64_t last = 3 * int64_t(block.pixels[5]) + block.phase;
+    const int64_t lastButOne = 3 * int64_t(block.pixels[4]) + 2;
+    return (last > lastButOne ? last : lastButOne) + 1 - BlockSourceStart(block);
+}
+
+// Per value of k % 3: the byte of the packed 16-bit pixel terms each mask
+// byte starts from (pixels 0 to 3 of the block in lanes 0 to 3, pixels 4
+// and 5 in lanes 6 and 7), and the channel it adds.
+alignas(16) constexpr uint8_t kPixelTermBytes[3][16] = {
+    {0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, 12, 12, 12, 14},
+    {0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, 12, 12, 12, 14, 14},
+    {0, 2, 2, 2, 4, 4, 4, 6, 6, 6, 12, 12, 12, 14, 14, 14}};
+alignas(16) constexpr uint8_t kChannels[3][16] = {
+    {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0},
+    {1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1},
+    {2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}};
+
+// The mask of a block for a window from source byte `base`: mask byte b
+// names source byte 3 * index + channel - base of its pixel, a number from
+// 0 to 31 (a pixel term alone can be as low as -2: the bytes of the block
+// start within the first pixel). The terms are exact in wrapping 32-bit
+// arithmetic, whatever the size of the indices.
+inline void WriteBlockMask(uint8_t* mask, const BlockCursor& block, int32_t base) {
+    const int32_t* pixels = block.pixels;
+    const __m128i start = _mm_set1_epi32(base);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2));
+    const __m128i firstTerms =
+        _mm_sub_epi32(_mm_add_epi32(first, _mm_add_epi32(first, first)), start);
+    const __m128i lastTerms = _mm_sub_epi32(_mm_add_epi32(last, _mm_add_epi32(last, last)), start);
+    const __m128i terms = _mm_packs_epi32(firstTerms, lastTerms);
+    const int32_t phase = block.phase;
+    const __m128i v = _mm_add_epi8(
+        _mm_shuffle_epi8(terms,
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kPixelTermBytes[phase]))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kChannels[phase])));
+    // Bytes 16 to 31 of the window: 0x80 | (v - 16), that is v + 0x70.
+    const __m128i second = _mm_cmpgt_epi8(v, _mm_set1_epi8(15));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask),
+                     _mm_add_epi8(v, _mm_and_si128(second, _mm_set1_epi8(0x70))));
+}
+
+// Plans the blocks of the region's rows: the longest run of leading blocks
+// whose source bytes fit one window of 16 bytes, or, where that is longer,
+// of 32, inside the source row. Writes their masks, then their load
+// offsets, from `buffer` on and returns the bytes written: 20 per block,
 // which with the 4 bytes per remaining column stays within the 4 bytes per
 // column the work buffer holds for the columns. A mask byte names a source
 // byte of the window; one from the window's second half carries bit 7 and
@@ -50,23 +102,37 @@ size_t PlanShuffleBlocks(RowLayout& layout, const int32_t* columnIndices, int32_
                          uint8_t* buffer) {
     const int32_t maxBlocks = int32_t(int64_t(3) * layout.width / kBlockBytes);
     const int64_t srcRowBytes = 3 * int64_t(srcLength);
-    const int32_t one = CountBlocksWithin(columnIndices, maxBlocks, 16, srcRowBytes);
-    const int32_t two =
-        one == maxBlocks ? one : CountBlocksWithin(columnIndices, maxBlocks, 32, srcRowBytes);
+    // One walk finds both runs: `one` ends at the first block wider than
+    // 16 bytes, `two` at the first wider than 32.
+    int32_t one = 0;
+    int32_t two = 0;
+    if (srcRowBytes >= 16) {
+        const int64_t widest = srcRowBytes >= 32 ? 32 : 16;
+        BlockCursor block = {columnIndices, 0};
+        one = -1;
+        for (; two < maxBlocks; ++two, NextBlock(block)) {
+            const int64_t span = BlockSourceSpan(block);
+            if (span > 16 && one < 0) one = two;
+            if (span > widest) break;
+        }
+        if (one < 0) one = two;
+        if (widest == 16) two = 0;
+    }
     layout.windowBytes = two > one ? 32 : 16;
     layout.blocks = two > one ? two : one;
     layout.firstPixelColumn = BlockFirstPixel(layout.blocks);
 
     uint8_t* masks = buffer;
     BufferOffset* offsets = reinterpret_cast<BufferOffset*>(buffer + kBlockBytes * layout.blocks);
-    for (int32_t k = 0; k < layout.blocks; ++k) {
-        const int32_t base = 3 * columnIndices[BlockFirstPixel(k)];
+    const int64_t lastWindowStart = srcRowBytes - layout.windowBytes;
+    BlockCursor block = {columnIndices, 0};
+    for (int32_t k = 0; k < layout.blocks; ++k, NextBlock(block)) {
+        // From the block's lowest source byte, or as far back as keeps the
+        // window inside the source row.
+        const int64_t start = BlockSourceStart(block);
+        const int32_t base = int32_t(start < lastWindowStart ? start : lastWindowStart);
         offsets[k] = base;
-        for (int32_t b = 0; b < kBlockBytes; ++b) {
-            const int32_t byte = kBlockBytes * k + b;
-            const int32_t v = 3 * columnIndices[byte / 3] + byte % 3 - base;
-            masks[kBlockBytes * k + b] = uint8_t(v < 16 ? v : 0x80 | (v - 16));
-        }
+        WriteBlockMask(masks + kBlockBytes * k, block, base);
     }
     layout.masks = masks;
     layout.blockOffsets = offsets;
