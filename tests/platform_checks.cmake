@@ -78,13 +78,6 @@ set_target_properties(zelk_dll_loading_tests PROPERTIES
 add_dependencies(zelk_dll_loading_tests ZelkImageUtils)
 add_custom_command(TARGET zelk_dll_loading_tests POST_BUILD COMMAND ${CMAKE_COMMAND} -E
   copy_if_different $<TARGET_FILE:ZelkImageUtils> $<TARGET_FILE_DIR:zelk_dll_loading_tests>)
-# Exports whose kernels are still placeholders fail every call.
-file(GLOB ZELK_PENDING_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*/pending_*.cpp)
-foreach(pending IN LISTS ZELK_PENDING_SOURCES)
-  get_filename_component(part "${pending}" NAME_WE)
-  string(TOUPPER "${part}" part)
-  target_compile_definitions(zelk_dll_loading_tests PRIVATE ZELK_${part})
-endforeach()
 add_test(NAME dll_loading COMMAND zelk_dll_loading_tests
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
 

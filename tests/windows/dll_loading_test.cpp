@@ -222,20 +222,7 @@ struct Images {
 };
 
 int32_t ExpectedResult(int ordinal) {
-    switch (ordinal) {
-#if defined(ZELK_PENDING_NEAREST)
-        case 1: return 0;  // the nearest-neighbour kernels are not built yet
-#endif
-#if defined(ZELK_PENDING_LINEAR)
-        case 2: return 0;  // the linear kernels are not built yet
-#endif
-#if defined(ZELK_PENDING_COLOR)
-        case 3:
-        case 4: return 0;  // the conversion kernels are not built yet
-#endif
-        case 7: return 0;
-        default: return 1;
-    }
+    return ordinal == 7 ? 0 : 1;  // GetBugfixVersion is 0; every other call succeeds
 }
 
 TEST(DllExports, EveryExportRemovesItsArgumentsFromTheStack) {
