@@ -55,7 +55,8 @@ ZELK_API int32_t ZELK_CALL ResizeRGB24Linear(const uint8_t* src, int32_t srcStep
 
 /* Planar YUV 4:2:0 (planes and steps in the order Y, U, V) to packed B,G,R
  * (ordinal 3) or R,G,B (ordinal 4). An odd width or height converts the even
- * part and still reports 0. */
+ * part and still reports 0. C callers holding `uint8_t* planes[3]` pass
+ * `(const uint8_t* const*)planes`: C does not add the inner const itself. */
 ZELK_API int32_t ZELK_CALL ConvertYUV420ToBGR(const uint8_t* const planes[3],
                                               const int32_t steps[3], uint8_t* dst,
                                               int32_t dstStep, int32_t width,
