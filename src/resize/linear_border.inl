@@ -102,8 +102,12 @@ static void BorderStrip(const LinearSource& source, int32_t sourceRow, uint8_t* 
     uint8_t* firstRow = OffsetBy(dst, static_cast<int64_t>(dstStep) * first);
     BorderRow(source, sourceRow, firstRow, region, hIndex, hTable);
     const size_t rowBytes = 3 * static_cast<size_t>(region.width);
+    // Each row is copied from the one just written: with a step shorter
+    // than a row the rows overlap, and only the latest row still holds the
+    // strip's bytes whole.
     for (int32_t i = 1; i < count; ++i) {
-        memcpy(OffsetBy(firstRow, static_cast<int64_t>(dstStep) * i), firstRow, rowBytes);
+        uint8_t* row = OffsetBy(firstRow, static_cast<int64_t>(dstStep) * i);
+        memmove(row, OffsetBy(row, -static_cast<int64_t>(dstStep)), rowBytes);
     }
 }
 
