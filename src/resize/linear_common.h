@@ -46,16 +46,4 @@ static inline uint8_t ClampToByte(int32_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// On the x87 unit an intermediate keeps the host's precision until stored;
-// storing it as a double gives the value the double-precision formula names,
-// whatever the precision control.
-static inline double StoredDouble(double v) {
-#if defined(__i386__) && !defined(__SSE2_MATH__)
-    volatile double stored = v;
-    return stored;
-#else
-    return v;
-#endif
-}
-
 }  // namespace zelk

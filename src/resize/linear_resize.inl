@@ -14,6 +14,7 @@
 
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
+#include "resize/resize_region.h"
 #include "resize/resize_spec.h"
 
 #if ZELK_TIER_LEVEL == 1
@@ -89,15 +90,6 @@ static inline int32_t LeadingRun(int32_t run, int32_t offset, int32_t length) {
 // The same at the end of the axis, with `after` positions past the range.
 static inline int32_t TrailingRun(int32_t run, int32_t after, int32_t length) {
     return after < run ? MinInt32(run - after, length) : 0;
-}
-
-static inline int64_t ScaledFloor(double ratio, int32_t offset) {
-    return static_cast<int32_t>(
-        floor(StoredDouble(ratio * static_cast<double>(static_cast<uint32_t>(offset)))));
-}
-
-static inline double AxisRatio(const AxisMap& map) {
-    return StoredDouble(static_cast<double>(map.srcReduced) / static_cast<double>(map.dstReduced));
 }
 
 // Interior columns [first, end) whose left source pixel is 6 bytes from a
@@ -193,23 +185,14 @@ int32_t ResizeLinearC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
                        ImagePoint dstOffset, ImageSize dstSize, int32_t border,
                        const uint8_t* borderValue, const uint8_t* spec, uint8_t* buffer) {
     (void)borderValue;  // no border kind accepted here reads it
-    if (src == nullptr || dst == nullptr || spec == nullptr || buffer == nullptr) {
-        return StatusNullPointer;
-    }
-    if (dstSize.width == 0 || dstSize.height == 0) return StatusNoOperation;
-    const ResizeSpec* record = LocateResizeSpec(spec);
-    if (record->magic != kResizeSpecMagic) return StatusContextMismatch;
-    if (dstSize.width < 0 || dstSize.height < 0) return StatusSizeError;
+    const ResizeSpec* record = nullptr;
+    const int32_t checked = CheckResizeArguments(src, dst, spec, buffer, dstOffset, dstSize,
+                                                 InterpolationLinear, &record);
+    if (checked != StatusOk) return checked;
     const int32_t x = dstOffset.x;
     const int32_t y = dstOffset.y;
-    if (x < 0 || y < 0) return StatusOutOfRange;
     const AxisMap& vMap = record->verticalMap;
     const AxisMap& hMap = record->horizontalMap;
-    if (x >= hMap.dstLength) return StatusOutOfRange;
-    if (y >= vMap.dstLength) return StatusOutOfRange;
-    if (record->antialiasing != 0 || record->kind != InterpolationLinear) {
-        return StatusModeUnsupported;
-    }
     if ((border & ~0xF7) != 0) return StatusBorderError;
     const int32_t borderKind = border & 7;
     if (borderKind != BorderReplicate && borderKind != BorderInMemory) return StatusModeUnsupported;
@@ -217,8 +200,8 @@ int32_t ResizeLinearC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
     LinearRegion region;
     region.x = x;
     region.y = y;
-    region.width = MinInt32(dstSize.width, hMap.dstLength - x);
-    region.height = MinInt32(dstSize.height, vMap.dstLength - y);
+    region.width = CutRegionLength(dstSize.width, hMap.dstLength, x);
+    region.height = CutRegionLength(dstSize.height, vMap.dstLength, y);
     const LinearWeight* vTable = AxisWeights(vMap);
     const LinearWeight* hTable = AxisWeights(hMap);
 
@@ -257,10 +240,9 @@ int32_t ResizeLinearC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
         first + 3 * static_cast<size_t>(interiorWidth > 0 ? interiorWidth : 0))));
 
     // src is the source pixel under the region's top-left corner.
-    const int64_t srcOffset = static_cast<int64_t>(srcStep) * ScaledFloor(AxisRatio(vMap), y) +
-                              3 * ScaledFloor(AxisRatio(hMap), x);
     LinearSource source;
-    source.origin = OffsetBy(src, -srcOffset);
+    const intptr_t srcOffset = RegionSourceOffset(*record, dstOffset, srcStep);
+    source.origin = OffsetBy(src, -static_cast<int64_t>(srcOffset));
     source.step = srcStep;
     source.width = hMap.srcLength;
     source.height = vMap.srcLength;
@@ -273,10 +255,7 @@ int32_t ResizeLinearC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
                              rowIndices + region.top, hMap.indexTable, vTable + y + region.top,
                              hTable, first, second);
     }
-    if (dstSize.width > hMap.dstLength || dstSize.height > vMap.dstLength) {
-        return StatusSizeTruncated;
-    }
-    return StatusOk;
+    return RegionStatus(*record, dstSize);
 }
 
 }  // namespace ZELK_TIER

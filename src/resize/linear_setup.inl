@@ -10,6 +10,7 @@
 
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
+#include "resize/resize_region.h"
 #include "resize/resize_spec.h"
 
 #define ZELK_LINEAR_FLOAT_TIER (ZELK_TIER_LEVEL <= 1)
@@ -34,15 +35,6 @@ static inline double SourceCoordinate(int32_t i, double ratio) {
 #else
     return StoredDouble(centre * ratio - 0.5);
 #endif
-}
-
-static inline void FillAxisLengths(AxisMap* map, int32_t srcLength, int32_t dstLength) {
-    const uint32_t g =
-        GreatestCommonDivisor(static_cast<uint32_t>(srcLength), static_cast<uint32_t>(dstLength));
-    map->srcLength = srcLength;
-    map->dstLength = dstLength;
-    map->srcReduced = static_cast<uint32_t>(srcLength) / g;
-    map->dstReduced = static_cast<uint32_t>(dstLength) / g;
 }
 
 static inline void SetAxisTables(AxisMap* map, int32_t* indices, LinearTableEntry* entries) {
@@ -70,8 +62,7 @@ void BuildLinearAxis(AxisMap* map, int16_t* weights, int32_t radius, int32_t pai
         return;
     }
 #endif
-    const double ratio =
-        StoredDouble(static_cast<double>(map->srcReduced) / static_cast<double>(map->dstReduced));
+    const double ratio = ReducedRatio(*map);
     const double lowLimit = static_cast<double>(radius - 1);
     const double highLimit = static_cast<double>(map->srcLength) - static_cast<double>(radius);
     int32_t* indices = map->indexTable;
@@ -102,14 +93,9 @@ void BuildLinearAxis(AxisMap* map, int16_t* weights, int32_t radius, int32_t pai
 }
 
 int32_t InitResizeLinear(ImageSize srcSize, ImageSize dstSize, uint8_t* spec) {
-    if (spec == nullptr) return StatusNullPointer;
-    if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0) {
-        return StatusNoOperation;
-    }
-    if (srcSize.width < 0 || srcSize.height < 0 || dstSize.width < 0 || dstSize.height < 0 ||
-        srcSize.width < 2 || srcSize.height < 2) {
-        return StatusSizeError;
-    }
+    const int32_t checked = CheckSetupArguments(srcSize, dstSize, spec);
+    if (checked != StatusOk) return checked;
+    if (srcSize.width < 2 || srcSize.height < 2) return StatusSizeError;  // two taps per axis
 
     ResizeSpec* record = LocateResizeSpec(spec);
     record->magic = kResizeSpecMagic;
@@ -117,8 +103,8 @@ int32_t InitResizeLinear(ImageSize srcSize, ImageSize dstSize, uint8_t* spec) {
     record->horizontalRadius = 1;
     record->verticalRadius = 1;
     record->antialiasing = 0;
-    FillAxisLengths(&record->verticalMap, srcSize.height, dstSize.height);
-    FillAxisLengths(&record->horizontalMap, srcSize.width, dstSize.width);
+    SetAxisLengths(&record->verticalMap, srcSize.height, dstSize.height);
+    SetAxisLengths(&record->horizontalMap, srcSize.width, dstSize.width);
 
     // Packed tables: vertical indices, horizontal indices, vertical entries,
     // horizontal entries (float fractions, or a single Q14 weight per row and

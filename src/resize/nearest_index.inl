@@ -16,6 +16,8 @@
 // that lie within a few units in the last place of a boundary.
 #include "common/tier_unit.h"
 
+#include "resize/resize_region.h"
+
 #if ZELK_TIER_LEVEL >= 1
 #include <immintrin.h>
 #endif
@@ -27,15 +29,10 @@ namespace {
 
 constexpr double kBoundaryBias = 1e-10;
 
+// The full lengths' quotient rounded to double (the same value as the
+// reduced lengths' one).
 double AxisRatio(uint32_t srcLength, uint32_t dstLength) {
-#if ZELK_TIER_LEVEL == 0
-    // On the x87 unit the quotient would otherwise stay at the register's
-    // precision; the formula uses the ratio rounded to double.
-    volatile double stored = double(srcLength) / double(dstLength);
-    return stored;
-#else
-    return double(srcLength) / double(dstLength);
-#endif
+    return StoredDouble(double(srcLength) / double(dstLength));
 }
 
 inline int32_t IndexAt(int32_t i, double ratio) {

@@ -44,28 +44,16 @@ bool OffsetsFitTables(int32_t srcStep, intptr_t srcOffset, const int32_t* rowInd
 int32_t ResizeNearestC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
                         ImagePoint dstOffset, ImageSize dstSize, const uint8_t* spec,
                         uint8_t* buffer) {
-    if (src == nullptr || dst == nullptr || spec == nullptr || buffer == nullptr) {
-        return StatusNullPointer;
-    }
-    if (dstSize.width == 0 || dstSize.height == 0) return StatusNoOperation;
-    const ResizeSpec* record = LocateResizeSpec(spec);
-    if (record->magic != kResizeSpecMagic) return StatusContextMismatch;
-    if (dstSize.width < 0 || dstSize.height < 0) return StatusSizeError;
-    if (dstOffset.x < 0 || dstOffset.y < 0) return StatusOutOfRange;
+    const ResizeSpec* record = nullptr;
+    const int32_t checked = CheckResizeArguments(src, dst, spec, buffer, dstOffset, dstSize,
+                                                 InterpolationNearest, &record);
+    if (checked != StatusOk) return checked;
     const AxisMap& rows = record->verticalMap;
     const AxisMap& columns = record->horizontalMap;
-    if (dstOffset.x >= columns.dstLength || dstOffset.y >= rows.dstLength) {
-        return StatusOutOfRange;
-    }
-    if (record->antialiasing != 0 || record->kind != InterpolationNearest) {
-        return StatusModeUnsupported;
-    }
 
     const int32_t width = CutRegionLength(dstSize.width, columns.dstLength, dstOffset.x);
     const int32_t height = CutRegionLength(dstSize.height, rows.dstLength, dstOffset.y);
-    const int32_t status = dstSize.width > columns.dstLength || dstSize.height > rows.dstLength
-                               ? StatusSizeTruncated
-                               : StatusOk;
+    const int32_t status = RegionStatus(*record, dstSize);
     const intptr_t srcOffset = RegionSourceOffset(*record, dstOffset, srcStep);
     const int32_t* columnIndices = columns.indexTable + dstOffset.x;
     const int32_t* rowIndices = rows.indexTable + dstOffset.y;

@@ -5,6 +5,7 @@
 #include "common/tier_unit.h"
 
 #include "resize/nearest_index.inl"
+#include "resize/resize_region.h"
 #include "resize/resize_spec.h"
 
 namespace zelk {
@@ -13,11 +14,7 @@ namespace ZELK_TIER {
 namespace {
 
 void DescribeAxis(AxisMap& map, int32_t srcLength, int32_t dstLength, int32_t* indexTable) {
-    const uint32_t g = GreatestCommonDivisor(uint32_t(srcLength), uint32_t(dstLength));
-    map.srcLength = srcLength;
-    map.dstLength = dstLength;
-    map.srcReduced = uint32_t(srcLength) / g;
-    map.dstReduced = uint32_t(dstLength) / g;
+    SetAxisLengths(&map, srcLength, dstLength);
     map.indexTable = indexTable;
     map.fractionTable = nullptr;
     map.weightTable = nullptr;
@@ -29,13 +26,8 @@ void DescribeAxis(AxisMap& map, int32_t srcLength, int32_t dstLength, int32_t* i
 }  // namespace
 
 int32_t InitResizeNearest(ImageSize srcSize, ImageSize dstSize, uint8_t* spec) {
-    if (spec == nullptr) return StatusNullPointer;
-    if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0) {
-        return StatusNoOperation;
-    }
-    if (srcSize.width < 0 || srcSize.height < 0 || dstSize.width < 0 || dstSize.height < 0) {
-        return StatusSizeError;
-    }
+    const int32_t checked = CheckSetupArguments(srcSize, dstSize, spec);
+    if (checked != StatusOk) return checked;
 
     ResizeSpec* record = LocateResizeSpec(spec);
     record->magic = kResizeSpecMagic;

@@ -98,4 +98,14 @@ static inline uint32_t GreatestCommonDivisor(uint32_t a, uint32_t b) {
     return a;
 }
 
+// The first four words of an axis map: both lengths and both reduced by
+// their greatest common divisor.
+static inline void SetAxisLengths(AxisMap* map, int32_t srcLength, int32_t dstLength) {
+    const uint32_t g = GreatestCommonDivisor(uint32_t(srcLength), uint32_t(dstLength));
+    map->srcLength = srcLength;
+    map->dstLength = dstLength;
+    map->srcReduced = uint32_t(srcLength) / g;
+    map->dstReduced = uint32_t(dstLength) / g;
+}
+
 }  // namespace zelk
