@@ -13,6 +13,7 @@
 
 #include "bench_rows.h"
 #include "bench_tiers.h"
+#include "common/types.h"
 #include "peer_info.h"
 
 #ifndef ZELK_BENCH_LIBRARY_FLAGS
@@ -70,7 +71,7 @@ void RegisterRows() {
     for (int job = 0; job < kBenchJobCount; ++job) {
         for (Temperature temperature : {TemperatureHot, TemperatureCold}) {
             Register(job, temperature, "export", RunExportRow);
-            for (int tier = 0; tier < 7; ++tier) {
+            for (int tier = 0; tier < zelk::kTierCount; ++tier) {
                 Register(job, temperature, std::string("engine-") + TierName(tier),
                          RunEngineRow, tier);
             }

@@ -66,12 +66,20 @@ int32_t ProbeCpuFeatures(CpuFeatureMask* mask) {
     return ProbeCpuFeaturesWith(kHardwareCpu, processProbe, mask);
 }
 
-void InitDispatch() {
+CpuTier ProbedTier() {
     CpuFeatureMask mask = 0;
     const int32_t probed = ProbeCpuFeatures(&mask);
-    selectedTier = ChooseTier(probed, mask);
+    return ChooseTier(probed, mask);
 }
 
+void InitDispatch() { selectedTier = ProbedTier(); }
+
 CpuTier SelectedTier() { return static_cast<CpuTier>(selectedTier); }
+
+const char* TierName(int32_t tier) {
+    static const char* const kNames[kTierCount] = {"generic", "sse2", "ssse3", "ssse3movbe",
+                                                   "sse41",   "avx",  "avx2"};
+    return tier >= 0 && tier < kTierCount ? kNames[tier] : "unknown";
+}
 
 }  // namespace zelk

@@ -38,6 +38,12 @@ int32_t ProbeCpuFeatures(CpuFeatureMask* mask);
 void InitDispatch();
 // The tier InitDispatch stored; internal, never exported by the libraries.
 CpuTier SelectedTier();
+// The tier the rules choose for this processor's probe (what InitDispatch
+// stores), for tools and tests that run beside the library.
+CpuTier ProbedTier();
+// "generic", "sse2", "ssse3", "ssse3movbe", "sse41", "avx", "avx2";
+// "unknown" outside 0..6.
+const char* TierName(int32_t tier);
 
 // Process-wide state, statically initialised to zero.
 extern int32_t selectedTier;

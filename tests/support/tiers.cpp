@@ -5,17 +5,9 @@
 namespace zelk {
 namespace test {
 
-const char* TierName(int tier) {
-    static const char* const kNames[kTierCount] = {"generic", "sse2",  "ssse3", "ssse3movbe",
-                                                   "sse41",   "avx",   "avx2"};
-    return tier >= 0 && tier < kTierCount ? kNames[tier] : "unknown";
-}
+const char* TierName(int tier) { return zelk::TierName(tier); }
 
-int HostTier() {
-    CpuFeatureMask mask = 0;
-    const int32_t probed = ProbeCpuFeatures(&mask);
-    return ChooseTier(probed, mask);
-}
+int HostTier() { return ProbedTier(); }
 
 bool TierAvailable(int tier) { return tier >= 0 && tier <= HostTier(); }
 

@@ -18,11 +18,7 @@ const char* const kTierNames[zelk::kTierCount] = {
 
 }  // namespace
 
-int HostTier() {
-    zelk::CpuFeatureMask mask = 0;
-    const int32_t probed = zelk::ProbeCpuFeatures(&mask);
-    return zelk::ChooseTier(probed, mask);
-}
+int HostTier() { return zelk::ProbedTier(); }
 
 std::string TierText(int tier) {
     const char* name = tier >= 0 && tier < zelk::kTierCount ? kTierNames[tier] : "unknown";
