@@ -17,14 +17,7 @@ demo:
 	bash tools/install-deps.sh demo
 	cmake --preset linux-x64
 	cmake --build --preset linux-x64 -j $(JOBS)
-	@if [ -f tools/demo.sh ]; then \
-	  bash tools/demo.sh $(DEMO_BUILD); \
-	else \
-	  g++ -std=c++17 -O2 -Iinclude -Isrc tools/version_and_tier.cpp \
-	    $(DEMO_BUILD)/libzelk_engine.a -L$(DEMO_BUILD) -lZelkImageUtils \
-	    -Wl,-rpath,$(CURDIR)/$(DEMO_BUILD) -o $(DEMO_BUILD)/version_and_tier && \
-	  $(DEMO_BUILD)/version_and_tier; \
-	fi
+	bash tools/demo.sh $(DEMO_BUILD)
 
 bench:
 	bash bench/run.sh

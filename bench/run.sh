@@ -13,25 +13,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build="build/bench"
-packages=(libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox cmake g++ python3 util-linux)
-
-missing=()
-for pkg in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$pkg")
-  fi
-done
-if ((${#missing[@]})); then
-  echo "bench: installing ${missing[*]}"
-  if [[ -f tools/install-deps.sh ]]; then
-    bash tools/install-deps.sh bench
-  else
-    sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo="sudo"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-  fi
-fi
+bash tools/install-deps.sh bench
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)

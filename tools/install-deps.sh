@@ -19,7 +19,8 @@ case "$kind" in
     packages=("${common[@]}")
     ;;
   bench)
-    packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox)
+    packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox python3
+              util-linux)
     ;;
   *)
     echo "usage: $0 [test|demo|bench]" >&2
