@@ -38,11 +38,7 @@ protected:
     FixedVerticalFn vertical() const { return kFixedVertical[GetParam()]; }
 };
 
-class FloatKernels : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override { ZELK_REQUIRE_TIER(GetParam()); }
-    int tier() const { return GetParam(); }
-};
+class FloatKernels : public zelk::test::PerTierTest {};
 
 // 32-byte aligned storage, as the driver gives its row buffers.
 template <typename T>
@@ -295,9 +291,7 @@ TEST_P(FloatKernels, WorkedValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, FloatKernels, ::testing::Range(0, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(TierName(info.param));
-                         });
+                         zelk::test::TierParamName);
 
 }  // namespace
 }  // namespace test

@@ -150,7 +150,7 @@ void ExpectAxis(const AxisMap& map, int tier, const AxisExample& ex, bool pairs)
         const int32_t i = ex.positions[n];
         SCOPED_TRACE(testing::Message() << "position " << i);
         EXPECT_EQ(map.indexTable[i], ex.index[n]);
-        if (tier <= 1) {
+        if (ref::IsFloatTier(tier)) {
             EXPECT_EQ(map.fractionTable[i], ex.fraction[n]);
         } else if (pairs) {
             EXPECT_EQ(map.weightTable[2 * i], 16384 - ex.weight[n]);
@@ -220,7 +220,7 @@ TEST_P(LinearSetup, HeaderAndTableLayout) {
             const size_t H = dst.height;
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.indexTable), base);
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(h.indexTable), base + 4 * H);
-            if (tier() <= 1) {
+            if (ref::IsFloatTier(tier())) {
                 EXPECT_EQ(reinterpret_cast<const uint8_t*>(v.fractionTable), base + 4 * H + 4 * W);
                 EXPECT_EQ(reinterpret_cast<const uint8_t*>(h.fractionTable), base + 8 * H + 4 * W);
                 EXPECT_EQ(v.weightTable, nullptr);
@@ -244,7 +244,7 @@ void ExpectAxisMatchesReference(const AxisMap& map, int tier, bool pairs) {
     ASSERT_EQ(map.highBorderCount, axis.highCount);
     for (int32_t i = 0; i < map.dstLength; ++i) {
         ASSERT_EQ(map.indexTable[i], axis.index[i]) << "position " << i;
-        if (tier <= 1) {
+        if (ref::IsFloatTier(tier)) {
             ASSERT_EQ(std::memcmp(&map.fractionTable[i], &axis.fraction[i], 4), 0)
                 << "position " << i;
         } else if (pairs) {

@@ -34,7 +34,7 @@ TEST_P(LinearValues, HalfwayRoundsByFamily) {
         }
     }
     const TestCanvas out = ResizeWhole(tier(), src, ImageSize{1, 1});
-    const uint8_t want = tier() <= 1 ? 100 : 101;
+    const uint8_t want = zelk::ref::IsFloatTier(tier()) ? 100 : 101;
     for (int k = 0; k < 3; ++k) EXPECT_EQ(out.origin[k], want);
 }
 
