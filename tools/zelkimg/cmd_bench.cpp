@@ -7,6 +7,8 @@
 #include "ZelkImageUtils.h"
 #include "cli_args.h"
 #include "commands.h"
+#include "frame_convert.h"
+#include "i420_layout.h"
 #include "image.h"
 #include "report.h"
 #include "tier_text.h"
@@ -37,7 +39,8 @@ struct BenchInput {
     int32_t width;
     int32_t height;
     std::vector<uint8_t> rgb;  // width x height, 3 bytes a pixel
-    std::vector<uint8_t> yuv;  // planar 4:2:0 of the even part
+    I420Layout yuvLayout;      // of the even part
+    std::vector<uint8_t> yuv;  // one frame as yuvLayout says
     std::vector<uint8_t> out;  // large enough for every job
 };
 
@@ -70,23 +73,16 @@ int RunLinear(BenchInput& in) {
                              3 * Scaled(in.width), Scaled(in.width), Scaled(in.height));
 }
 
-template <int32_t (*Convert)(const uint8_t* const*, const int32_t*, uint8_t*, int32_t, int32_t,
-                             int32_t)>
+template <OutputFormat Format>
 int RunConversion(BenchInput& in) {
-    const int32_t width = in.width & ~1;
-    const int32_t height = in.height & ~1;
-    const int64_t luma = int64_t{width} * height;
-    const uint8_t* const planes[3] = {in.yuv.data(), in.yuv.data() + luma,
-                                      in.yuv.data() + luma + luma / 4};
-    const int32_t steps[3] = {width, width / 2, width / 2};
-    return Convert(planes, steps, in.out.data(), 3 * width, width, height);
+    return ConvertFrameEvenPart(in.yuvLayout, in.yuv.data(), Format, in.out.data());
 }
 
 const Job kJobs[] = {
     {"resize nearest", RunNearest, ResizedPixels},
     {"resize linear", RunLinear, ResizedPixels},
-    {"yuv420 to bgr", RunConversion<ConvertYUV420ToBGR>, EvenPixels},
-    {"yuv420 to rgb", RunConversion<ConvertYUV420ToRGB>, EvenPixels},
+    {"yuv420 to bgr", RunConversion<OutputBgr>, EvenPixels},
+    {"yuv420 to rgb", RunConversion<OutputRgb>, EvenPixels},
 };
 
 // Returns 1 and prints the figures, or 0 when the library refused the job.
@@ -129,10 +125,11 @@ int RunBench(int argc, char** argv) {
     if (size.width < 4 || size.height < 4 || !ImageSizeFits(size.width, size.height)) {
         return ReportUsage("bench", "size out of range (at least 4x4, " + ImageSizeLimitText() + ")");
     }
-    BenchInput input = {static_cast<int32_t>(size.width), static_cast<int32_t>(size.height), {}, {}, {}};
+    BenchInput input = {static_cast<int32_t>(size.width), static_cast<int32_t>(size.height), {}, {}, {}, {}};
     const int64_t pixels = size.width * size.height;
-    if (!ResizeBuffer(&input.rgb, 3 * pixels, &error) ||
-        !ResizeBuffer(&input.yuv, pixels * 3 / 2, &error) ||
+    if (!MakeI420Layout(size.width & ~1, size.height & ~1, &input.yuvLayout, &error) ||
+        !ResizeBuffer(&input.rgb, 3 * pixels, &error) ||
+        !ResizeBuffer(&input.yuv, input.yuvLayout.frameBytes, &error) ||
         !ResizeBuffer(&input.out, 3 * pixels, &error)) {
         ReportError(error);
         return ExitFailed;
