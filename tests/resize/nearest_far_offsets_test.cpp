@@ -3,13 +3,12 @@
 // untouched pages cost nothing.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "cpu/dispatch.h"
 #include "nearest_fixture.h"
+#include "sparse_mapping.h"
 #include "tier_test.h"
 
 namespace {
@@ -17,24 +16,7 @@ namespace {
 using zelk::ImagePoint;
 using zelk::ImageSize;
 using zelk::test::NearestRecord;
-
-class SparseMapping {
-public:
-    explicit SparseMapping(uint64_t bytes) : size_(static_cast<size_t>(bytes)) {
-        if (bytes != size_) return;  // beyond this build's address space
-        void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) data_ = static_cast<uint8_t*>(p);
-    }
-    ~SparseMapping() {
-        if (data_ != nullptr) munmap(data_, size_);
-    }
-    uint8_t* data() const { return data_; }
-
-private:
-    size_t size_;
-    uint8_t* data_ = nullptr;
-};
+using zelk::test::SparseMapping;
 
 class NearestFarOffsetsTest : public zelk::test::PerTierTest {
 protected:
