@@ -13,19 +13,10 @@
 
 namespace {
 
-using zelk::ImagePoint;
-using zelk::ImageSize;
 using zelk::test::NearestRecord;
 using zelk::test::SparseMapping;
 
-class NearestFarOffsetsTest : public zelk::test::PerTierTest {
-protected:
-    int32_t Resize(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                   ImagePoint at, ImageSize size, const uint8_t* spec, uint8_t* buffer) const {
-        return zelk::kResizeNearestC3Table[tier()](src, srcStep, dst, dstStep, at, size, spec,
-                                                   buffer);
-    }
-};
+class NearestFarOffsetsTest : public zelk::test::NearestTierTest {};
 
 void PutPixel(uint8_t* at, uint8_t seed) {
     at[0] = seed;

@@ -10,7 +10,9 @@
 
 #include "common/types.h"
 #include "cpu/dispatch.h"
+#include "reference_nearest.h"
 #include "resize/resize_spec.h"
+#include "tier_test.h"
 
 namespace zelk {
 namespace test {
@@ -46,6 +48,19 @@ inline std::vector<uint8_t> NearestWorkBuffer(int tier, const uint8_t* spec, Ima
     EXPECT_TRUE(status == StatusOk || status == StatusSizeTruncated) << status;
     return std::vector<uint8_t>(size);
 }
+
+// Base for the nearest suites: the tier's resize as the dispatch table
+// reaches it, and whether the tier builds its tables with the fused formula.
+class NearestTierTest : public PerTierTest {
+protected:
+    int32_t Resize(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                   ImagePoint offset, ImageSize size, const uint8_t* spec,
+                   uint8_t* buffer) const {
+        return kResizeNearestC3Table[tier()](src, srcStep, dst, dstStep, offset, size, spec,
+                                             buffer);
+    }
+    bool fused() const { return ref::TierFusesNearestIndex(tier()); }
+};
 
 // Pixel bytes of an image held in a vector: row r at data + r * step, with
 // bottom-up (negative) steps placing row 0 last.
