@@ -12,17 +12,14 @@
 #include "cpu/dispatch.h"
 #include "reference_nearest.h"
 #include "resize/resize_spec.h"
+#include "resize_fixture.h"
 #include "tier_test.h"
 
 namespace zelk {
 namespace test {
 
 inline uint32_t NearestSpecSize(ImageSize src, ImageSize dst) {
-    uint32_t specSize = 0;
-    uint32_t setupSize = 0;
-    EXPECT_EQ(kQueryResizeSizesTable[0](src, dst, InterpolationNearest, 0, &specSize, &setupSize),
-              StatusOk);
-    return specSize;
+    return ResizeSpecSize(0, InterpolationNearest, src, dst);
 }
 
 // A nearest record built by `tier` in a heap block of the queried size; the
@@ -43,10 +40,7 @@ private:
 
 // A work buffer of the size the tier's query gives for a region.
 inline std::vector<uint8_t> NearestWorkBuffer(int tier, const uint8_t* spec, ImageSize region) {
-    uint32_t size = 0;
-    const int32_t status = kQueryResizeBufferSizeTable[tier](spec, region, 3, &size);
-    EXPECT_TRUE(status == StatusOk || status == StatusSizeTruncated) << status;
-    return std::vector<uint8_t>(size);
+    return std::vector<uint8_t>(WorkBufferSize(tier, spec, region));
 }
 
 // Base for the nearest suites: the tier's resize as the dispatch table
