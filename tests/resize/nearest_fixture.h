@@ -10,6 +10,7 @@
 
 #include "common/types.h"
 #include "cpu/dispatch.h"
+#include "packed_image.h"
 #include "reference_nearest.h"
 #include "resize/resize_spec.h"
 #include "resize_fixture.h"
@@ -54,24 +55,6 @@ protected:
                                              buffer);
     }
     bool fused() const { return ref::TierFusesNearestIndex(tier()); }
-};
-
-// Pixel bytes of an image held in a vector: row r at data + r * step, with
-// bottom-up (negative) steps placing row 0 last.
-struct PackedImage {
-    PackedImage(int32_t width, int32_t height, int32_t step, uint8_t fill)
-        : width(width), height(height), step(step),
-          bytes(static_cast<std::size_t>(step < 0 ? -step : step) * (height - 1) + 3 * width,
-                fill) {}
-    uint8_t* row0() {
-        return bytes.data() + (step < 0 ? std::ptrdiff_t(-step) * (height - 1) : 0);
-    }
-    uint8_t* pixel(int32_t r, int32_t c) { return row0() + std::ptrdiff_t(r) * step + 3 * c; }
-
-    int32_t width;
-    int32_t height;
-    int32_t step;
-    std::vector<uint8_t> bytes;
 };
 
 }  // namespace test
