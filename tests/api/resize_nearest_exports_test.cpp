@@ -9,11 +9,14 @@
 #endif
 
 #include "ZelkImageUtils.h"
+#include "packed_image.h"
 #include "random.h"
 #include "reference_nearest.h"
 #include "tiers.h"
 
 namespace {
+
+using zelk::test::PackedImage;
 
 constexpr uint8_t kSentinel = 0x5C;
 
@@ -67,21 +70,19 @@ TEST(ResizeRGB24Nearest, MatchesTheReferenceOfTheHostTier) {
                  {1, 50, 50, 1, false},       {250, 2, 3, 3, true},        {1920, 1080, 1280, 720, false},
                  {1280, 720, 1920, 1080, true}};
     for (const auto& c : cases) {
-        const int srcStep = 3 * c.sw + 3;
-        const int dstStep = 3 * c.dw + 2;
-        const std::vector<uint8_t> src = RandomBytes(c.sw, size_t(c.sh) * srcStep);
-        std::vector<uint8_t> dst(size_t(c.dh) * dstStep, kSentinel);
-        std::vector<uint8_t> expected(dst);
-        const uint8_t* srcRow0 = src.data() + (c.bottomUp ? size_t(c.sh - 1) * srcStep : 0);
-        uint8_t* dstRow0 = dst.data() + (c.bottomUp ? size_t(c.dh - 1) * dstStep : 0);
-        uint8_t* expectedRow0 = expected.data() + (dstRow0 - dst.data());
+        // Every row padded, the last one included.
         const int sign = c.bottomUp ? -1 : 1;
-        ASSERT_EQ(ResizeRGB24Nearest(srcRow0, sign * srcStep, c.sw, c.sh, dstRow0, sign * dstStep,
-                                     c.dw, c.dh),
+        PackedImage src(c.sw, c.sh, sign * (3 * c.sw + 3), 0, 3);
+        src.bytes = RandomBytes(c.sw, src.bytes.size());
+        PackedImage dst(c.dw, c.dh, sign * (3 * c.dw + 2), kSentinel, 2);
+        PackedImage expected(dst);
+        ASSERT_EQ(ResizeRGB24Nearest(src.row0(), src.step, c.sw, c.sh, dst.row0(), dst.step, c.dw,
+                                     c.dh),
                   1);
-        zelk::ref::ResizeNearestC3(srcRow0, sign * srcStep, c.sw, c.sh, expectedRow0,
-                                   sign * dstStep, c.dw, c.dh, HostFuses());
-        EXPECT_EQ(dst, expected) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+        zelk::ref::ResizeNearestC3(src.row0(), src.step, c.sw, c.sh, expected.row0(),
+                                   expected.step, c.dw, c.dh, HostFuses());
+        EXPECT_EQ(dst.bytes, expected.bytes)
+            << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
     }
 }
 

@@ -3,34 +3,17 @@
 // sparse mappings of which only the rows used are ever touched.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <vector>
 
+#include "sparse_mapping.h"
 #include "tier_test.h"
 #include "yuv420_harness.h"
 
 namespace {
 
+using zelk::test::SparseMapping;
 using zelk::test::YuvOrder;
-
-class SparseMapping {
-public:
-    explicit SparseMapping(size_t bytes) : bytes_(bytes) {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        data_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-    }
-    ~SparseMapping() {
-        if (data_ != nullptr) munmap(data_, bytes_);
-    }
-    uint8_t* data() const { return data_; }
-
-private:
-    size_t bytes_;
-    uint8_t* data_;
-};
 
 constexpr int32_t kWidth = 40, kHeight = 6;
 constexpr int32_t kLumaStep = 0x1C000000;    // row 5 lies 2.2 GiB on

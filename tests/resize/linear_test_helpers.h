@@ -15,6 +15,7 @@
 #include "random.h"
 #include "reference_linear.h"
 #include "resize/resize_spec.h"
+#include "resize_fixture.h"
 
 namespace zelk {
 namespace test {
@@ -30,13 +31,7 @@ struct LinearRecord {
 };
 
 inline uint32_t LinearSpecSize(ImageSize src, ImageSize dst) {
-    uint32_t specSize = 0;
-    uint32_t setup = 0;
-    if (kQueryResizeSizesTable[0](src, dst, InterpolationLinear, 0, &specSize, &setup) !=
-        StatusOk) {
-        return 0;
-    }
-    return specSize;
+    return ResizeSpecSize(0, InterpolationLinear, src, dst);
 }
 
 inline void BuildLinearRecord(LinearRecord* out, int tier, ImageSize src, ImageSize dst,
@@ -50,9 +45,7 @@ inline void BuildLinearRecord(LinearRecord* out, int tier, ImageSize src, ImageS
 }
 
 inline uint32_t LinearBufferSize(const uint8_t* spec, ImageSize region) {
-    uint32_t size = 0;
-    const int32_t status = kQueryResizeBufferSizeTable[0](spec, region, 3, &size);
-    return status == StatusOk || status == StatusSizeTruncated ? size : 0;
+    return WorkBufferSize(0, spec, region);
 }
 
 // An interleaved 3-channel image with `padding` spare bytes per row and

@@ -3,47 +3,20 @@
 // untouched pages cost nothing.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <vector>
 
 #include "cpu/dispatch.h"
 #include "nearest_fixture.h"
+#include "sparse_mapping.h"
 #include "tier_test.h"
 
 namespace {
 
-using zelk::ImagePoint;
-using zelk::ImageSize;
 using zelk::test::NearestRecord;
+using zelk::test::SparseMapping;
 
-class SparseMapping {
-public:
-    explicit SparseMapping(uint64_t bytes) : size_(static_cast<size_t>(bytes)) {
-        if (bytes != size_) return;  // beyond this build's address space
-        void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) data_ = static_cast<uint8_t*>(p);
-    }
-    ~SparseMapping() {
-        if (data_ != nullptr) munmap(data_, size_);
-    }
-    uint8_t* data() const { return data_; }
-
-private:
-    size_t size_;
-    uint8_t* data_ = nullptr;
-};
-
-class NearestFarOffsetsTest : public zelk::test::PerTierTest {
-protected:
-    int32_t Resize(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                   ImagePoint at, ImageSize size, const uint8_t* spec, uint8_t* buffer) const {
-        return zelk::kResizeNearestC3Table[tier()](src, srcStep, dst, dstStep, at, size, spec,
-                                                   buffer);
-    }
-};
+class NearestFarOffsetsTest : public zelk::test::NearestTierTest {};
 
 void PutPixel(uint8_t* at, uint8_t seed) {
     at[0] = seed;

@@ -10,17 +10,17 @@
 
 #include "common/types.h"
 #include "cpu/dispatch.h"
+#include "packed_image.h"
+#include "reference_nearest.h"
 #include "resize/resize_spec.h"
+#include "resize_fixture.h"
+#include "tier_test.h"
 
 namespace zelk {
 namespace test {
 
 inline uint32_t NearestSpecSize(ImageSize src, ImageSize dst) {
-    uint32_t specSize = 0;
-    uint32_t setupSize = 0;
-    EXPECT_EQ(kQueryResizeSizesTable[0](src, dst, InterpolationNearest, 0, &specSize, &setupSize),
-              StatusOk);
-    return specSize;
+    return ResizeSpecSize(0, InterpolationNearest, src, dst);
 }
 
 // A nearest record built by `tier` in a heap block of the queried size; the
@@ -41,28 +41,20 @@ private:
 
 // A work buffer of the size the tier's query gives for a region.
 inline std::vector<uint8_t> NearestWorkBuffer(int tier, const uint8_t* spec, ImageSize region) {
-    uint32_t size = 0;
-    const int32_t status = kQueryResizeBufferSizeTable[tier](spec, region, 3, &size);
-    EXPECT_TRUE(status == StatusOk || status == StatusSizeTruncated) << status;
-    return std::vector<uint8_t>(size);
+    return std::vector<uint8_t>(WorkBufferSize(tier, spec, region));
 }
 
-// Pixel bytes of an image held in a vector: row r at data + r * step, with
-// bottom-up (negative) steps placing row 0 last.
-struct PackedImage {
-    PackedImage(int32_t width, int32_t height, int32_t step, uint8_t fill)
-        : width(width), height(height), step(step),
-          bytes(static_cast<std::size_t>(step < 0 ? -step : step) * (height - 1) + 3 * width,
-                fill) {}
-    uint8_t* row0() {
-        return bytes.data() + (step < 0 ? std::ptrdiff_t(-step) * (height - 1) : 0);
+// Base for the nearest suites: the tier's resize as the dispatch table
+// reaches it, and whether the tier builds its tables with the fused formula.
+class NearestTierTest : public PerTierTest {
+protected:
+    int32_t Resize(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                   ImagePoint offset, ImageSize size, const uint8_t* spec,
+                   uint8_t* buffer) const {
+        return kResizeNearestC3Table[tier()](src, srcStep, dst, dstStep, offset, size, spec,
+                                             buffer);
     }
-    uint8_t* pixel(int32_t r, int32_t c) { return row0() + std::ptrdiff_t(r) * step + 3 * c; }
-
-    int32_t width;
-    int32_t height;
-    int32_t step;
-    std::vector<uint8_t> bytes;
+    bool fused() const { return ref::TierFusesNearestIndex(tier()); }
 };
 
 }  // namespace test

@@ -23,16 +23,8 @@ using zelk::test::PackedImage;
 
 constexpr uint8_t kSentinel = 0xA7;
 
-class NearestResizeTest : public zelk::test::PerTierTest {
+class NearestResizeTest : public zelk::test::NearestTierTest {
 protected:
-    int32_t Resize(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                   ImagePoint offset, ImageSize size, const uint8_t* spec,
-                   uint8_t* buffer) const {
-        return zelk::kResizeNearestC3Table[tier()](src, srcStep, dst, dstStep, offset, size, spec,
-                                                   buffer);
-    }
-    bool fused() const { return zelk::ref::TierFusesNearestIndex(tier()); }
-
     // Whole-image call; returns its status.
     int32_t ResizeWhole(PackedImage& src, PackedImage& dst) const {
         NearestRecord record(tier(), {src.width, src.height}, {dst.width, dst.height});

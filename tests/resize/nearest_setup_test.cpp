@@ -20,12 +20,11 @@ using zelk::test::GuardedBlock;
 using zelk::test::GuardSide;
 using zelk::test::NearestRecord;
 
-class NearestSetupTest : public zelk::test::PerTierTest {
+class NearestSetupTest : public zelk::test::NearestTierTest {
 protected:
     int32_t Init(ImageSize src, ImageSize dst, uint8_t* spec) const {
         return zelk::kInitResizeNearestTable[tier()](src, dst, spec);
     }
-    bool fused() const { return zelk::ref::TierFusesNearestIndex(tier()); }
 
     static std::vector<int32_t> Table(const int32_t* table, int32_t length) {
         return std::vector<int32_t>(table, table + length);

@@ -11,6 +11,7 @@
 #include "cpu/dispatch.h"
 #include "random.h"
 #include "resize/resize_spec.h"
+#include "resize_fixture.h"
 #include "tier_test.h"
 
 namespace {
@@ -26,15 +27,12 @@ struct Record {
 
 Record Build(int tier, int32_t kind, ImageSize src, ImageSize dst) {
     Record r;
-    uint32_t specSize = 0, setup = 0, bufferSize = 0;
-    EXPECT_EQ(zelk::kQueryResizeSizesTable[tier](src, dst, kind, 0, &specSize, &setup), 0);
-    r.spec.resize(specSize);
+    r.spec.resize(zelk::test::ResizeSpecSize(tier, kind, src, dst));
     const zelk::InitResizeFn init = kind == zelk::InterpolationNearest
                                         ? zelk::kInitResizeNearestTable[tier]
                                         : zelk::kInitResizeLinearTable[tier];
     EXPECT_EQ(init(src, dst, r.spec.data()), 0);
-    EXPECT_EQ(zelk::kQueryResizeBufferSizeTable[tier](r.spec.data(), dst, 3, &bufferSize), 0);
-    r.buffer.resize(bufferSize);
+    r.buffer.resize(zelk::test::WorkBufferSize(tier, r.spec.data(), dst));
     return r;
 }
 
