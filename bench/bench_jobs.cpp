@@ -4,13 +4,16 @@ namespace zelk {
 namespace bench {
 
 const BenchJob kBenchJobs[] = {
-    {JobLinear, 1920, 1080, 1280, 720},  {JobLinear, 1280, 720, 1920, 1080},
-    {JobLinear, 640, 480, 320, 240},     {JobLinear, 320, 240, 640, 480},
-    {JobNearest, 1920, 1080, 1280, 720}, {JobNearest, 1280, 720, 1920, 1080},
-    {JobNearest, 640, 480, 320, 240},    {JobNearest, 320, 240, 640, 480},
-    {JobYuvToBgr, 1920, 1080, 1920, 1080}, {JobYuvToBgr, 1280, 720, 1280, 720},
-    {JobYuvToBgr, 640, 480, 640, 480},   {JobYuvToRgb, 1920, 1080, 1920, 1080},
-    {JobYuvToRgb, 1280, 720, 1280, 720}, {JobYuvToRgb, 640, 480, 640, 480},
+    {JobLinear, 3840, 2160, 1920, 1080},   {JobLinear, 1920, 1080, 3840, 2160},
+    {JobLinear, 1920, 1080, 1280, 720},    {JobLinear, 1280, 720, 1920, 1080},
+    {JobLinear, 640, 480, 320, 240},       {JobLinear, 320, 240, 640, 480},
+    {JobNearest, 3840, 2160, 1920, 1080},  {JobNearest, 1920, 1080, 3840, 2160},
+    {JobNearest, 1920, 1080, 1280, 720},   {JobNearest, 1280, 720, 1920, 1080},
+    {JobNearest, 640, 480, 320, 240},      {JobNearest, 320, 240, 640, 480},
+    {JobYuvToBgr, 3840, 2160, 3840, 2160}, {JobYuvToBgr, 1920, 1080, 1920, 1080},
+    {JobYuvToBgr, 1280, 720, 1280, 720},   {JobYuvToBgr, 640, 480, 640, 480},
+    {JobYuvToRgb, 3840, 2160, 3840, 2160}, {JobYuvToRgb, 1920, 1080, 1920, 1080},
+    {JobYuvToRgb, 1280, 720, 1280, 720},   {JobYuvToRgb, 640, 480, 640, 480},
 };
 const int kBenchJobCount = sizeof(kBenchJobs) / sizeof(kBenchJobs[0]);
 

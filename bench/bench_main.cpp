@@ -2,18 +2,20 @@
 // the report's context, and hands over to Google Benchmark.
 //
 // Row names: <job>/<source size>[-<destination size>]/<hot|cold>/<impl>,
-// impl one of export, engine-<tier>, opencv, libyuv, floor-store,
-// floor-stream. bench/report.py reads them back.
+// impl one of export, engine-<tier>, opencv, libyuv, libyuv-<tier>,
+// swscale, floor-store, floor-stream, compute-limit. bench/report.py reads
+// them back.
 #include <sched.h>
 
 #include <cstdio>
-#include <cstring>
+
 #include <string>
 #include <vector>
 
 #include "bench_rows.h"
 #include "bench_tiers.h"
 #include "common/types.h"
+#include "compute_limit.h"
 #include "peer_info.h"
 
 #ifndef ZELK_BENCH_LIBRARY_FLAGS
@@ -42,7 +44,6 @@ std::string AllowedCpus() {
 
 void AddContext() {
     const CacheInfo cache = LastLevelCache();
-    const OpenCvVerdict verdict = JudgeOpenCvBuild();
     const int host = HostTier();
     benchmark::AddCustomContext("zelk_host_tier", TierName(host));
     benchmark::AddCustomContext("zelk_compiler", "g++ " __VERSION__);
@@ -51,10 +52,14 @@ void AddContext() {
     benchmark::AddCustomContext("zelk_llc_source", cache.source);
     benchmark::AddCustomContext("zelk_cold_pool_factor", std::to_string(kColdPoolFactor));
     benchmark::AddCustomContext("zelk_allowed_cpus", AllowedCpus());
+    char clock[32];
+    std::snprintf(clock, sizeof(clock), "%.3f", MeasureClockGhz());
+    benchmark::AddCustomContext("zelk_clock_ghz", clock);
     benchmark::AddCustomContext("opencv_version", OpenCvVersion());
-    benchmark::AddCustomContext("opencv_excluded", verdict.excluded ? "yes" : "no");
-    benchmark::AddCustomContext("opencv_verdict", verdict.reason);
+    benchmark::AddCustomContext("opencv_threads", std::to_string(OpenCvThreads()));
     benchmark::AddCustomContext("libyuv_version", LibyuvVersion());
+    benchmark::AddCustomContext("swscale_version", SwscaleVersion());
+    benchmark::AddCustomContext("swscale_threads", std::to_string(SwscaleThreads()));
 }
 
 template <typename Run, typename... Extra>
@@ -67,6 +72,16 @@ void Register(int jobIndex, Temperature temperature, const std::string& impl, Ru
         ->Unit(benchmark::kMicrosecond);
 }
 
+// The bilinear jobs whose compute limit the report derives.
+bool IsComputeLimitJob(const BenchJob& job) {
+    if (job.kind != JobLinear) return false;
+    const bool down = job.srcWidth == 1920 && job.srcHeight == 1080 && job.dstWidth == 1280 &&
+                      job.dstHeight == 720;
+    const bool up = job.srcWidth == 1280 && job.srcHeight == 720 && job.dstWidth == 1920 &&
+                    job.dstHeight == 1080;
+    return down || up;
+}
+
 void RegisterRows() {
     for (int job = 0; job < kBenchJobCount; ++job) {
         for (Temperature temperature : {TemperatureHot, TemperatureCold}) {
@@ -77,29 +92,21 @@ void RegisterRows() {
             }
             Register(job, temperature, "opencv", RunOpenCvRow);
             Register(job, temperature, "libyuv", RunLibyuvRow);
+            Register(job, temperature, "swscale", RunSwscaleRow);
+            // libyuv held to the instructions of each tier below the top
+            // one (the unrestricted row stands for that); at generic, its
+            // plain C rows.
+            for (int tier = 0; tier + 1 < zelk::kTierCount; ++tier) {
+                Register(job, temperature, std::string("libyuv-") + TierName(tier),
+                         RunLibyuvTierRow, tier);
+            }
             Register(job, temperature, "floor-store", RunFloorRow, false);
             Register(job, temperature, "floor-stream", RunFloorRow, true);
-        }
-    }
-}
-
-// --zelk_opencv_info=PATH writes cv::getBuildInformation() there; the
-// flag is taken out before Google Benchmark reads the rest.
-void TakeOwnFlags(int* argc, char** argv) {
-    const char* kFlag = "--zelk_opencv_info=";
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0) {
-            FILE* out = std::fopen(argv[i] + std::strlen(kFlag), "w");
-            if (out != nullptr) {
-                std::fputs(OpenCvBuildInformation().c_str(), out);
-                std::fclose(out);
+            if (IsComputeLimitJob(kBenchJobs[job])) {
+                Register(job, temperature, "compute-limit", RunComputeLimitRow);
             }
-            continue;
         }
-        argv[kept++] = argv[i];
     }
-    *argc = kept;
 }
 
 }  // namespace
@@ -110,7 +117,6 @@ void TakeOwnFlags(int* argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace zelk::bench;
     ConfigureOpenCv();
-    TakeOwnFlags(&argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     AddContext();

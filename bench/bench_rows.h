@@ -36,9 +36,15 @@ void TimeCalls(benchmark::State& state, const BenchJob& job, const BufferPool& p
 // Our rows: the export (whole call) and one engine tier alone.
 void RunExportRow(benchmark::State& state, int jobIndex, Temperature temperature);
 void RunEngineRow(benchmark::State& state, int jobIndex, Temperature temperature, int tier);
-// Peers and the floor.
+// Peers, the floor and the compute limit.
 void RunOpenCvRow(benchmark::State& state, int jobIndex, Temperature temperature);
 void RunLibyuvRow(benchmark::State& state, int jobIndex, Temperature temperature);
+// libyuv with its dispatch held to the instructions of one of our tiers.
+void RunLibyuvTierRow(benchmark::State& state, int jobIndex, Temperature temperature, int tier);
+void RunSwscaleRow(benchmark::State& state, int jobIndex, Temperature temperature);
+// Lower bound from the arithmetic alone: the tier's per-value operations on
+// register-resident data, no memory traffic (bilinear jobs only).
+void RunComputeLimitRow(benchmark::State& state, int jobIndex, Temperature temperature);
 void RunFloorRow(benchmark::State& state, int jobIndex, Temperature temperature, bool stream);
 
 }  // namespace bench

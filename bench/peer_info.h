@@ -1,5 +1,4 @@
-// What the benchmark records about its peers: versions, and whether the
-// OpenCV build may be compared at all.
+// What the benchmark records about its peers: versions and thread counts.
 #pragma once
 
 #include <string>
@@ -7,19 +6,15 @@
 namespace zelk {
 namespace bench {
 
-struct OpenCvVerdict {
-    bool excluded;
-    std::string reason;  // why excluded, or what was checked
-};
-
 // Puts OpenCV in the benchmark's conditions: one thread, no OpenCL.
 void ConfigureOpenCv();
 std::string OpenCvVersion();
-std::string OpenCvBuildInformation();
-// A build that carries vendor-supplied closed primitives (Intel IPP or its
-// ICV subset, or a custom HAL) measures those, not OpenCV's own code.
-OpenCvVerdict JudgeOpenCvBuild();
+int OpenCvThreads();
 std::string LibyuvVersion();
+// "6.7.100" as the linked library reports it.
+std::string SwscaleVersion();
+// The thread count of a scaling context made as the swscale rows make it.
+int SwscaleThreads();
 
 }  // namespace bench
 }  // namespace zelk

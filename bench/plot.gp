@@ -1,5 +1,5 @@
 # Output megapixels per second of every job, hot and cold buffers, for the
-# export, the peers and the memory-traffic floor. Call with
+# export, the peers (OpenCV, libyuv, swscale) and the memory-traffic floor. Call with
 #   gnuplot -e "datafile='...'; outfile='...'" bench/plot.gp
 # Data: bench/report.py's --plot-data (block 0 hot, block 1 cold).
 if (!exists("datafile")) datafile = "build/bench/plot.dat"
@@ -24,11 +24,13 @@ set title "ZelkImageUtils benchmark, one core, higher is better (a missing bar w
 plot datafile index 0 using 2:xtic(1) title "ZelkImageUtils export" lc rgb "#1b9e77", \
      '' index 0 using 3 title "OpenCV" lc rgb "#7570b3", \
      '' index 0 using 4 title "libyuv" lc rgb "#d95f02", \
-     '' index 0 using 5 title "traffic floor" lc rgb "#999999"
+     '' index 0 using 5 title "swscale" lc rgb "#e7298a", \
+     '' index 0 using 6 title "traffic floor" lc rgb "#999999"
 
 set title "cold buffers (pool larger than the last-level cache)"
 plot datafile index 1 using 2:xtic(1) title "ZelkImageUtils export" lc rgb "#1b9e77", \
      '' index 1 using 3 title "OpenCV" lc rgb "#7570b3", \
      '' index 1 using 4 title "libyuv" lc rgb "#d95f02", \
-     '' index 1 using 5 title "traffic floor" lc rgb "#999999"
+     '' index 1 using 5 title "swscale" lc rgb "#e7298a", \
+     '' index 1 using 6 title "traffic floor" lc rgb "#999999"
 unset multiplot

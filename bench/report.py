@@ -15,8 +15,9 @@ import platform
 import subprocess
 import sys
 
-PEERS = ("opencv", "libyuv")
+PEERS = ("opencv", "libyuv", "swscale")
 FLOORS = ("floor-store", "floor-stream")
+LIMIT = "compute-limit"
 # The tiers in order, as the build lists them (--tiers); set by main().
 TIERS = ()
 IMPLS = ()
@@ -26,7 +27,8 @@ def set_tiers(path):
     global TIERS, IMPLS
     with open(path) as f:
         TIERS = tuple(line.strip() for line in f if line.strip())
-    IMPLS = ("export",) + tuple("engine-" + t for t in TIERS) + PEERS + FLOORS
+    IMPLS = (("export",) + tuple("engine-" + t for t in TIERS) + PEERS +
+             tuple("libyuv-" + t for t in TIERS[:-1]) + FLOORS + (LIMIT,))
 TEMPERATURES = ("hot", "cold")
 KIND_TITLES = {
     "linear": "bilinear resize",
@@ -43,11 +45,22 @@ PEER_CALLS = {
     ("libyuv", "nearest"): "RGBScale kFilterNone",
     ("libyuv", "yuv2bgr"): "I420ToRGB24 (B,G,R in memory)",
     ("libyuv", "yuv2rgb"): "I420ToRAW (R,G,B in memory)",
+    ("swscale", "linear"): "sws_scale RGB24 to RGB24 SWS_BILINEAR",
+    ("swscale", "nearest"): "sws_scale RGB24 to RGB24 SWS_POINT",
+    ("swscale", "yuv2bgr"): "sws_scale YUV420P to BGR24",
+    ("swscale", "yuv2rgb"): "sws_scale YUV420P to RGB24",
 }
-# Targets at the tier this machine selects, for the exports.
-LARGE_SPEEDUP = 2.0   # jobs at 1080p and 720p: at least this much faster than the fastest peer
-SMALL_SPEEDUP = 1.0   # 640x480 and 320x240 jobs: not slower than any peer
-FLOOR_LIMIT = 2.5     # I420 conversions: within this factor of the hot traffic floor
+# Targets at the tier this machine selects, for the exports, on every row
+# (hot and cold): at least SPEEDUP times faster than the fastest peer, or,
+# where the job is bound by memory, within FLOOR_LIMIT of the traffic floor
+# of the same buffers.
+SPEEDUP = 2.0
+FLOOR_LIMIT = 1.25
+# Bilinear 1080p <-> 720p: the export within this factor of the higher of
+# its compute limit and its floor.
+LIMIT_FACTOR = 1.3
+# Each vector tier's engine routine against libyuv held to its instructions.
+TIER_SPEEDUP = 1.5
 # A tier this much slower than generic is beyond the run-to-run noise here.
 TIER_NOISE = 1.05
 
@@ -59,6 +72,7 @@ class Row:
         self.label = ""
         self.out_pixels = None
         self.pool_sets = None
+        self.counters = {}
 
     @property
     def time(self):
@@ -78,15 +92,6 @@ class Job:
     @property
     def title(self):
         return KIND_TITLES.get(self.kind, self.kind) + " " + self.size.replace("-", " to ")
-
-    @property
-    def large(self):
-        """True for the jobs at 1080p and 720p sizes."""
-        for part in self.size.split("-"):
-            w, h = (int(v) for v in part.split("x"))
-            if w >= 1280 and h >= 720:
-                return True
-        return False
 
     def time(self, temperature, impl):
         row = self.rows[temperature].get(impl)
@@ -126,6 +131,9 @@ def load_jobs(results):
         row.label = entry.get("label", "")
         row.out_pixels = entry.get("out_pixels")
         row.pool_sets = entry.get("pool_sets")
+        for key in ("horizontal_blocks", "vertical_blocks"):
+            if key in entry:
+                row.counters[key] = entry[key]
     return [jobs[k] for k in sorted(jobs, key=lambda k: first_family[k])]
 
 
@@ -157,15 +165,22 @@ def megapixels_per_second(job, temperature, impl):
     return row.out_pixels / row.time  # pixels per microsecond = megapixels per second
 
 
-def cpu_model():
+def cpu_signature():
+    """CPUID family, model and stepping: the core without its trade name."""
+    fields = {}
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
+                if not line.strip():
+                    break
+                key, _, value = line.partition(":")
+                fields[key.strip()] = value.strip()
     except OSError:
         pass
-    return platform.processor() or "unknown"
+    if "cpu family" not in fields:
+        return "CPUID signature unknown"
+    return "CPUID family %s model %s stepping %s" % (
+        fields.get("cpu family"), fields.get("model", "?"), fields.get("stepping", "?"))
 
 
 def cpu_flags():
@@ -197,34 +212,41 @@ def size_text(n):
 
 
 def target_cells(job, temperature, peers):
-    """(fastest peer text, speed-up, needed, floor ratio text, verdict)."""
+    """(fastest peer text, speed-up, floor ratio, verdict) of the export."""
     export = job.time(temperature, "export")
     best = fastest_peer(job, temperature, peers)
-    needed = LARGE_SPEEDUP if job.large else SMALL_SPEEDUP
-    problems = []
-    speedup = None
+    floor = job.floor(temperature)
+    speedup = best[1] / export if (export and best) else None
+    ratio = export / floor if (export and floor) else None
     if export is None:
-        problems.append("export failed")
-    elif best is None:
-        problems.append("no peer measured")
+        verdict = "**FAIL** (export failed)"
+    elif speedup is None and ratio is None:
+        verdict = "**FAIL** (no peer and no floor measured)"
+    elif speedup is not None and speedup >= SPEEDUP:
+        verdict = "pass (speed)"
+    elif ratio is not None and ratio <= FLOOR_LIMIT:
+        verdict = "pass (floor)"
     else:
-        speedup = best[1] / export
-        if speedup < needed:
-            problems.append("speed-up %.2f× < %.1f×" % (speedup, needed))
-    floor_text = "–"
-    if job.kind in ("yuv2bgr", "yuv2rgb") and temperature == "hot":
-        floor = job.floor("hot")
-        if export is not None and floor is not None:
-            ratio = export / floor
-            floor_text = "%.2f× (≤ %.1f×)" % (ratio, FLOOR_LIMIT)
-            if ratio > FLOOR_LIMIT:
-                problems.append("%.2f× the floor > %.1f×" % (ratio, FLOOR_LIMIT))
-        else:
-            floor_text = "– (≤ %.1f×)" % FLOOR_LIMIT
+        verdict = "**FAIL** (%s× the peer, %s the floor)" % (
+            "–" if speedup is None else "%.2f" % speedup,
+            "–" if ratio is None else "%.2f×" % ratio)
     peer_text = "%s %s" % (best[0], fmt_time(best[1])) if best else "–"
-    verdict = "**FAIL** (" + "; ".join(problems) + ")" if problems else "pass"
-    needed_text = ("≥ %.1f×" % needed) if job.large else "≥ 1× (not slower)"
-    return peer_text, fmt_ratio(speedup), needed_text, floor_text, verdict
+    return peer_text, fmt_ratio(speedup), fmt_ratio(ratio), verdict
+
+
+def tier_rows(jobs):
+    """(job, temperature, tier, engine time, masked libyuv time, ratio)."""
+    rows = []
+    for job in jobs:
+        for temperature in TEMPERATURES:
+            for tier in TIERS[:-1]:
+                ours = job.time(temperature, "engine-" + tier)
+                theirs = job.time(temperature, "libyuv-" + tier)
+                if ours is None and theirs is None:
+                    continue
+                ratio = theirs / ours if (ours and theirs) else None
+                rows.append((job, temperature, tier, ours, theirs, ratio))
+    return rows
 
 
 def tier_flags(jobs):
@@ -241,10 +263,106 @@ def tier_flags(jobs):
     return flags
 
 
+# Operations per block of sixteen values in the AVX2 bilinear kernels, by
+# the kind of execution unit they need.
+HORIZONTAL_OPS = {"multiply": 3, "shuffle": 1, "add": 1}   # vpmaddubsw x2, vpmulhrsw; vpshufb; vpaddw
+VERTICAL_OPS = {"multiply": 1, "shuffle": 2, "add": 4}     # vpmulhw; vpsraw, (vpackuswb + vpermq)/2; vpsubw, vpaddw x3
+
+
+def write_compute_limit(w, jobs, ctx):
+    limited = [j for j in jobs if j.time("hot", LIMIT) is not None]
+    w("## Compute limit of the bilinear resize\n\n")
+    if not limited:
+        w("Not measured in this run.\n\n")
+        return
+    clock = None
+    try:
+        clock = float(ctx.get("zelk_clock_ghz", ""))
+    except ValueError:
+        pass
+    w("The AVX2 tier's bilinear resize must, for the exact bytes, compute every interior "
+      "value twice: a horizontal pass per source row it uses, 64·a + pmulhrsw(64·(b − a), 2e) "
+      "(equal to (a·w0 + b·w1 + 128) >> 8), and a vertical pass per destination row, "
+      "(T + pmulhw(2·(B − T), 2e) + 32) >> 6 (equal to (T·(16384 − e) + B·e + 2^19) >> 20). "
+      "In 256-bit registers a block of sixteen values costs:\n\n")
+    w("| Pass | Multiply unit | Shuffle/shift unit | Add unit | Total |\n|---|---|---|---|---|\n")
+    for name, ops in (("horizontal", HORIZONTAL_OPS), ("vertical", VERTICAL_OPS)):
+        w("| %s | %d | %d | %d | %d |\n" % (name, ops["multiply"], ops["shuffle"], ops["add"],
+                                          sum(ops.values())))
+    w("\n(horizontal: `vpshufb` gathers the byte pairs, two `vpmaddubsw` form 64·a and 64·d, "
+      "`vpmulhrsw` and `vpaddw` finish; vertical: `vpsubw`, `vpaddw` for 2·D, `vpmulhw`, two "
+      "`vpaddw`, `vpsraw`, and half a `vpackuswb` and a `vpermq` to pack two blocks into 32 "
+      "bytes). The loads of the source windows, weights and row buffers and the stores come "
+      "on top; they use the load and store units, not these, and are left out, so the "
+      "limit is a lower bound.\n\n")
+    w("This core (family 25) has four 256-bit vector pipes; integer multiplies issue on two "
+      "of them, shuffles, shifts and packs on the other two, additions on all four. So a "
+      "job of H horizontal and V vertical blocks needs at least max(M / 2, S / 2, (M + S + "
+      "A) / 4) cycles, M, S and A its multiply, shuffle and add counts. The "
+      "**compute-limit** row measures it: the same instruction sequence on "
+      "register-resident data, four independent blocks per step to cover the latencies, "
+      "no loads or stores.\n\n")
+    w("| Job | H blocks | V blocks | Operations | Bound (cycles) | Bound at %s GHz | "
+      "Measured limit | Hot floor | Export (hot) | Export / max(limit, floor) |\n"
+      % ("%.2f" % clock if clock else "?"))
+    w("|---|---|---|---|---|---|---|---|---|---|\n")
+    for job in limited:
+        row = job.rows["hot"][LIMIT]
+        h = row.counters.get("horizontal_blocks", 0)
+        v = row.counters.get("vertical_blocks", 0)
+        m = h * HORIZONTAL_OPS["multiply"] + v * VERTICAL_OPS["multiply"]
+        sh = h * HORIZONTAL_OPS["shuffle"] + v * VERTICAL_OPS["shuffle"]
+        a = h * HORIZONTAL_OPS["add"] + v * VERTICAL_OPS["add"]
+        cycles = max(m / 2, sh / 2, (m + sh + a) / 4)
+        bound_us = cycles / (clock * 1e3) if clock else None
+        limit = row.time
+        floor = job.floor("hot")
+        export = job.time("hot", "export")
+        base = max(t for t in (limit, floor) if t is not None)
+        ratio = export / base if export else None
+        verdict = "–" if ratio is None else ("%.2f× (%s)" % (
+            ratio, "pass" if ratio <= LIMIT_FACTOR else "**FAIL**, target ≤ %.1f×" % LIMIT_FACTOR))
+        w("| %s | %.0f | %.0f | %.0f | %.0f | %s | %s | %s | %s | %s |\n"
+          % (job.title, h, v, m + sh + a, cycles, fmt_time(bound_us), fmt_time(limit),
+             fmt_time(floor), fmt_time(export), verdict))
+    w("\nThe measured limit lies above the cycle bound by what the core cannot overlap "
+      "(register moves, loop control, the front end's six operations per cycle). The "
+      "target is the export within %.1f× of the higher of the measured limit and the floor.\n\n"
+      % LIMIT_FACTOR)
+
+
+def write_tier_targets(w, jobs):
+    w("## Tiers against libyuv held to the same instructions\n\n")
+    rows = tier_rows(jobs)
+    if not rows:
+        w("Not measured in this run.\n\n")
+        return
+    w("Each tier's engine routine against libyuv with `MaskCpuFlags` limited to that tier's "
+      "instructions, same job and buffers. Target for tiers 1 to %d: at least %.1f× faster. "
+      "The generic tier (x87) is shown as it is, beside libyuv's plain C code.\n\n"
+      % (len(TIERS) - 2, TIER_SPEEDUP))
+    w("| Job | Buffers | Tier | Engine | libyuv (masked) | Speed-up | Verdict |\n")
+    w("|---|---|---|---|---|---|---|\n")
+    failures = judged = 0
+    for job, temperature, tier, ours, theirs, ratio in rows:
+        if tier == TIERS[0]:
+            verdict = "as it is"
+        elif ratio is None:
+            verdict = "not measured"
+        else:
+            judged += 1
+            ok = ratio >= TIER_SPEEDUP
+            failures += not ok
+            verdict = "pass" if ok else "**FAIL**"
+        w("| %s | %s | %s | %s | %s | %s | %s |\n"
+          % (job.title, temperature, tier, fmt_time(ours), fmt_time(theirs), fmt_ratio(ratio),
+             verdict))
+    w("\n%d of %d tier rows pass.\n\n" % (judged - failures, judged))
+
+
 def write_markdown(out, results, jobs, args):
     ctx = results["context"]
-    excluded = ctx.get("opencv_excluded") == "yes"
-    peers = tuple(p for p in PEERS if not (p == "opencv" and excluded))
+    peers = PEERS
     host_tier = ctx.get("zelk_host_tier", "unknown")
     reps = max((len(r.times) for j in jobs for t in TEMPERATURES for r in j.rows[t].values()),
                default=0)
@@ -259,7 +377,8 @@ def write_markdown(out, results, jobs, args):
     w("| | |\n|---|---|\n")
     flags = cpu_flags()
     virt = " (virtual machine)" if "hypervisor" in flags else ""
-    w("| Processor | %s%s |\n" % (cpu_model(), virt))
+    w("| Processor | x86-64, %s%s; clock %s GHz, measured by a chain of dependent additions |\n"
+      % (cpu_signature(), virt, ctx.get("zelk_clock_ghz", "?")))
     w("| Cores | %s online; the run pinned to core %s (single thread) |\n"
       % (ctx.get("num_cpus", os.cpu_count()), args.cpu or ctx.get("zelk_allowed_cpus", "?")))
     w("| Last-level cache | %s, from %s |\n"
@@ -271,10 +390,14 @@ def write_markdown(out, results, jobs, args):
     w("| Google Benchmark | %s (Debian libbenchmark-dev; the package's own library reports "
       "build type \"%s\", which concerns its timing loop only) |\n"
       % (package_version("libbenchmark-dev"), ctx.get("library_build_type", "?")))
-    w("| OpenCV | %s (Debian libopencv-dev %s) |\n"
-      % (ctx.get("opencv_version", "?"), package_version("libopencv-dev")))
-    w("| libyuv | %s (Debian libyuv-dev %s) |\n"
+    w("| OpenCV | %s (Debian libopencv-dev %s), %s thread |\n"
+      % (ctx.get("opencv_version", "?"), package_version("libopencv-dev"),
+         ctx.get("opencv_threads", "?")))
+    w("| libyuv | %s (Debian libyuv-dev %s), 1 thread (it has no threads) |\n"
       % (ctx.get("libyuv_version", "?"), package_version("libyuv-dev")))
+    w("| swscale | %s (Debian libswscale-dev %s), %s thread |\n"
+      % (ctx.get("swscale_version", "?"), package_version("libswscale-dev"),
+         ctx.get("swscale_threads", "?")))
     w("\n")
 
     w("## Method\n\n")
@@ -293,47 +416,51 @@ def write_markdown(out, results, jobs, args):
       "library (record and work-buffer allocation, setup, release included). **engine-TIER** "
       "is that tier's resize or conversion routine alone, called directly, with a record and "
       "work buffer built once by the same tier; tiers the processor lacks are not run. "
-      "**opencv** and **libyuv** are the peers (calls below), **floor-store** and "
-      "**floor-stream** the memory-traffic floor: an AVX2 loop that reads every source byte "
+      "**opencv**, **libyuv** and **swscale** are the peers (calls below); **libyuv-TIER** "
+      "is libyuv with `libyuv::MaskCpuFlags` holding its dispatch to the instructions of "
+      "our tier TIER (generic: its plain C code; both SSSE3 tiers: SSSE3, as libyuv has no "
+      "MOVBE flag), restored after the row. **floor-store** and "
+      "**floor-stream** are the memory-traffic floor: an AVX2 loop that reads every source byte "
       "once and writes every destination byte once (cached or non-temporal stores); the "
-      "floor of a row is the faster of the two.\n")
+      "floor of a row is the faster of the two. **compute-limit** (bilinear 1080p and 720p) "
+      "is the AVX2 tier's arithmetic alone, on registers (section below).\n")
     w("- Peer calls: " + "; ".join(
         "%s: %s" % (KIND_TITLES[k], ", ".join("%s `%s`" % (p, PEER_CALLS[(p, k)]) for p in PEERS))
         for k in KIND_TITLES) + ". libyuv has no packed 24-bit scaler of its own; `RGBScale` "
       "(in `libyuv/scale_rgb.h` of this version) converts to 32-bit ARGB, scales and converts "
       "back, which is the closest 24-bit path it offers. OpenCV runs with "
-      "`cv::setNumThreads(1)` and OpenCL off; libyuv uses its own CPU dispatch.\n")
+      "`cv::setNumThreads(1)` and OpenCL off; libyuv uses its own CPU dispatch. swscale: one "
+      "context per job from `sws_getContext` (the flags above; SWS_BILINEAR for the "
+      "conversions), made before timing as a host caches it, one `sws_scale` per call.\n")
     w("- The peers' colour conversions use limited-range BT.601 (Y − 16), ours the stored "
       "samples as they are; the work per pixel is comparable, the output bytes are not the "
       "same.\n")
     w("- Mpx/s counts output pixels. \"× peer\" is the fastest peer's time over the row's "
       "time (above 1 is faster than every peer); \"/ floor\" is the row's time over the "
       "floor's.\n")
-    w("- OpenCV build check: %s → OpenCV rows **%s**.\n\n"
-      % (ctx.get("opencv_verdict", "not recorded"),
-         "excluded from the comparison" if excluded else "included"))
+    w("\n")
 
     w("## Targets\n\n")
-    w("At the selected tier (%s), for the exports: at least %.0f× faster than the fastest peer "
-      "on the 1080p and 720p jobs, not slower than any peer on the 640×480 and 320×240 jobs, "
-      "and the I420 conversions within %.1f× of the hot traffic floor. The targets are "
-      "judged on the hot rows, as the peers' reference figures were taken; the cold rows, "
-      "where the larger jobs are bound by memory traffic for every implementation, are shown "
-      "for information.\n\n" % (host_tier, LARGE_SPEEDUP, FLOOR_LIMIT))
-    w("| Job | Buffers | Export | Fastest peer | Speed-up | Needed | Export / hot floor | Verdict |\n")
-    w("|---|---|---|---|---|---|---|---|\n")
+    w("At the selected tier (%s), for the exports, on every row, hot and cold: at least "
+      "%.0f× faster than the fastest peer (%s) on the same buffers, or, where the job is "
+      "bound by memory, within %.2f× of the traffic floor of the same buffers.\n\n"
+      % (host_tier, SPEEDUP, ", ".join(peers), FLOOR_LIMIT))
+    w("| Job | Buffers | Export | Fastest peer | Speed-up (≥ %.0f×) | Export / floor (≤ %.2f×) "
+      "| Verdict |\n" % (SPEEDUP, FLOOR_LIMIT))
+    w("|---|---|---|---|---|---|---|\n")
     failures = 0
     for job in jobs:
         for temperature in TEMPERATURES:
-            peer, speedup, needed, floor_text, verdict = target_cells(job, temperature, peers)
-            if temperature == "hot":
-                failures += verdict != "pass"
-            else:
-                verdict = "information (%s)" % ("above" if verdict == "pass" else "below")
-            w("| %s | %s | %s | %s | %s | %s | %s | %s |\n"
+            peer, speedup, floor_text, verdict = target_cells(job, temperature, peers)
+            failures += not verdict.startswith("pass")
+            w("| %s | %s | %s | %s | %s | %s | %s |\n"
               % (job.title, temperature, fmt_time(job.time(temperature, "export")), peer,
-                 speedup, needed, floor_text, verdict))
-    w("\n%d of %d hot rows pass.\n\n" % (len(jobs) - failures, len(jobs)))
+                 speedup, floor_text, verdict))
+    total = len(jobs) * len(TEMPERATURES)
+    w("\n%d of %d rows pass.\n\n" % (total - failures, total))
+
+    write_compute_limit(w, jobs, ctx)
+    write_tier_targets(w, jobs)
 
     export_failures = [(j, t, j.rows[t]["export"].error) for j in jobs for t in TEMPERATURES
                        if "export" in j.rows[t] and j.rows[t]["export"].error]
@@ -369,6 +496,8 @@ def write_markdown(out, results, jobs, args):
         w("| Row | hot: time | Mpx/s | × peer | / floor | cold: time | Mpx/s | × peer | / floor | Note |\n")
         w("|---|---|---|---|---|---|---|---|---|---|\n")
         for impl in IMPLS:
+            if all(job.rows[t].get(impl) is None for t in TEMPERATURES):
+                continue
             cells = [impl]
             notes = []
             for temperature in TEMPERATURES:
@@ -378,7 +507,7 @@ def write_markdown(out, results, jobs, args):
                 t = row.time if row else None
                 mpx = megapixels_per_second(job, temperature, impl)
                 cells += [fmt_time(t), "–" if mpx is None else "%.0f" % mpx,
-                          fmt_ratio(best[1] / t if (t and best and impl not in PEERS + FLOORS)
+                          fmt_ratio(best[1] / t if (t and best and impl.startswith(("export", "engine-")))
                                     else None),
                           fmt_ratio(t / floor if (t and floor) else None)]
                 if row is None:
@@ -387,8 +516,6 @@ def write_markdown(out, results, jobs, args):
                     notes.append(row.error)
                 elif row.label:
                     notes.append(row.label)
-            if impl == "opencv" and excluded:
-                notes.append("excluded: " + ctx.get("opencv_verdict", ""))
             if impl in PEERS:
                 notes.append("`%s`" % PEER_CALLS[(impl, job.kind)])
             unique = []
@@ -401,14 +528,6 @@ def write_markdown(out, results, jobs, args):
         if sets:
             w("\nCold pool: %d buffer sets.\n" % int(sets[0]))
         w("\n")
-
-    w("## OpenCV build information\n\n")
-    info = ""
-    if args.opencv_info and os.path.exists(args.opencv_info):
-        with open(args.opencv_info) as f:
-            info = f.read().strip("\n")
-    w("<details><summary><code>cv::getBuildInformation()</code> of the OpenCV the run "
-      "used</summary>\n\n```text\n%s\n```\n\n</details>\n\n" % (info or "not recorded"))
 
     w("## Rerun\n\n")
     w("```sh\nmake bench          # or: bash bench/run.sh\n```\n\n")
@@ -425,19 +544,17 @@ def plot_label(job):
     return '"%s %s"' % (short, job.size.replace("-", ">"))
 
 
-def write_plot_data(out, jobs, excluded):
-    """Two blocks (hot, cold); columns: label, export, opencv, libyuv, floor (Mpx/s)."""
+def write_plot_data(out, jobs):
+    """Two blocks (hot, cold); columns: label, export, opencv, libyuv, swscale, floor (Mpx/s)."""
     for index, temperature in enumerate(TEMPERATURES):
         if index:
             out.write("\n\n")
-        out.write("# %s: job export opencv libyuv floor (output Mpx/s, ? = not measured)\n"
+        out.write("# %s: job export opencv libyuv swscale floor (output Mpx/s, ? = not measured)\n"
                   % temperature)
         for job in jobs:
             values = []
-            for impl in ("export", "opencv", "libyuv"):
+            for impl in ("export",) + PEERS:
                 mpx = megapixels_per_second(job, temperature, impl)
-                if impl == "opencv" and excluded:
-                    mpx = None
                 values.append("?" if mpx is None else "%.3f" % mpx)
             floor = job.floor(temperature)
             pixels = next((r.out_pixels for r in job.rows[temperature].values() if r.out_pixels),
@@ -451,7 +568,6 @@ def main():
     parser.add_argument("--json", required=True, help="Google Benchmark JSON output")
     parser.add_argument("--markdown", required=True, help="page to write")
     parser.add_argument("--plot-data", required=True, help="gnuplot data file to write")
-    parser.add_argument("--opencv-info", help="file holding cv::getBuildInformation()")
     parser.add_argument("--cpu", help="core the run was pinned to")
     parser.add_argument("--min-time", default="?", help="--benchmark_min_time of the run")
     parser.add_argument("--tiers", required=True, help="the build's tier list (tiers.txt)")
@@ -466,7 +582,7 @@ def main():
     with open(args.markdown, "w") as out:
         write_markdown(out, results, jobs, args)
     with open(args.plot_data, "w") as out:
-        write_plot_data(out, jobs, results["context"].get("opencv_excluded") == "yes")
+        write_plot_data(out, jobs)
 
 
 if __name__ == "__main__":

@@ -33,12 +33,11 @@ echo "bench: running on core $cpu (min time ${min_time}s, $repetitions repetitio
 taskset -c "$cpu" "$build/bench/zelk_bench" \
   --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
   --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
-  --benchmark_out="$build/results.json" --benchmark_out_format=json \
-  --zelk_opencv_info="$build/opencv_build_info.txt" "${filter[@]}"
+  --benchmark_out="$build/results.json" --benchmark_out_format=json "${filter[@]}"
 
 mkdir -p docs
 python3 bench/report.py --json "$build/results.json" --markdown docs/benchmarks.md \
-  --plot-data "$build/plot.dat" --opencv-info "$build/opencv_build_info.txt" \
+  --plot-data "$build/plot.dat" \
   --cpu "$cpu" --min-time "$min_time" --tiers "$build/tiers.txt"
 gnuplot -e "datafile='$build/plot.dat'; outfile='docs/benchmarks.png'" bench/plot.gp
 echo "bench: wrote docs/benchmarks.md and docs/benchmarks.png"

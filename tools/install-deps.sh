@@ -19,7 +19,8 @@ case "$kind" in
     packages=("${common[@]}")
     ;;
   bench)
-    packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox python3
+    packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
+              python3
               util-linux)
     ;;
   *)
