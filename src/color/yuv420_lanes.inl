@@ -18,6 +18,10 @@ namespace zelk {
 namespace ZELK_TIER {
 namespace {
 
+// How a kernel writes its 16-byte parts: unaligned, aligned, or aligned
+// non-temporal (past the caches, for destinations too large to stay in them).
+enum StoreMode { StoreUnaligned, StoreAligned, StoreStream };
+
 struct LaneCoefficients {
     int16_t bu;
     int16_t gu;
@@ -188,21 +192,27 @@ static inline PackedRow PackRow(const ChannelBytes& c) {
 
 #endif
 
-template <bool kAligned>
+template <int kStore>
+static inline void Store16(__m128i* to, __m128i value) {
+    if (kStore == StoreStream) {
+        _mm_stream_si128(to, value);
+    } else if (kStore == StoreAligned) {
+        _mm_store_si128(to, value);
+    } else {
+        _mm_storeu_si128(to, value);
+    }
+}
+
+template <int kStore>
 static inline void StoreRow48(uint8_t* d, const PackedRow& row) {
     for (int part = 0; part < 3; ++part) {
-        __m128i* to = reinterpret_cast<__m128i*>(d + 16 * part);
-        if (kAligned) {
-            _mm_store_si128(to, row.part[part]);
-        } else {
-            _mm_storeu_si128(to, row.part[part]);
-        }
+        Store16<kStore>(reinterpret_cast<__m128i*>(d + 16 * part), row.part[part]);
     }
 }
 
 // Eight blocks: 16 Y bytes of each row, 8 U and 8 V bytes, 48 bytes out to
 // each destination row.
-template <bool kRgb, bool kAligned>
+template <bool kRgb, int kStore>
 static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                  const uint8_t* v, uint8_t* d0, uint8_t* d1) {
     const __m128i zero = _mm_setzero_si128();
@@ -213,8 +223,8 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
     const ChromaLanes c = ChromaLanesOf<kRgb>(uLanes, vLanes);
     const __m128i row0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0));
     const __m128i row1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1));
-    StoreRow48<kAligned>(d0, PackRow(ChannelBytesOf<kRgb>(row0, c)));
-    StoreRow48<kAligned>(d1, PackRow(ChannelBytesOf<kRgb>(row1, c)));
+    StoreRow48<kStore>(d0, PackRow(ChannelBytesOf<kRgb>(row0, c)));
+    StoreRow48<kStore>(d1, PackRow(ChannelBytesOf<kRgb>(row1, c)));
 }
 
 #if ZELK_HAS_AVX2
@@ -227,14 +237,14 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
 // enough, then eight), then the leftover blocks one by one: by the lane
 // arithmetic, or with kScalarTail by the 16-fraction-bit arithmetic without
 // rounding. Every load and store stays inside the blocks it converts.
-template <bool kRgb, bool kAligned, bool kScalarTail>
+template <bool kRgb, int kStore, bool kScalarTail>
 static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                        const uint8_t* v, uint8_t* d0, uint8_t* d1,
                                        int32_t halfWidth) {
     int32_t left = halfWidth;
 #if ZELK_HAS_AVX2
     for (; left >= 16; left -= 16) {
-        ConvertGroup16<kRgb, kAligned>(y0, y1, u, v, d0, d1);
+        ConvertGroup16<kRgb, kStore>(y0, y1, u, v, d0, d1);
         y0 += 32;
         y1 += 32;
         u += 16;
@@ -244,7 +254,7 @@ static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, con
     }
 #endif
     for (; left >= 8; left -= 8) {
-        ConvertGroup8<kRgb, kAligned>(y0, y1, u, v, d0, d1);
+        ConvertGroup8<kRgb, kStore>(y0, y1, u, v, d0, d1);
         y0 += 16;
         y1 += 16;
         u += 8;

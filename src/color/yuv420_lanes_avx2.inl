@@ -37,7 +37,7 @@ static inline __m256i Interleave256(__m256i first, __m256i second, __m256i third
 }
 
 // 32 Y bytes to 96 output bytes.
-template <bool kRgb, bool kAligned>
+template <bool kRgb, int kStore>
 static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8_t* d) {
     const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
     const __m256i even = _mm256_and_si256(luma, _mm256_set1_epi16(0xFF));
@@ -55,14 +55,21 @@ static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8
     const __m256i p0 = Interleave256(first, g, third, 0);
     const __m256i p1 = Interleave256(first, g, third, 1);
     const __m256i p2 = Interleave256(first, g, third, 2);
-    if (kAligned) {
+    if (kStore == StoreStream) {
+        // Whole 32-byte halves of cache lines: the write-combining buffers
+        // fill in two stores instead of four.
+        __m256i* to = reinterpret_cast<__m256i*>(d);
+        _mm256_stream_si256(to + 0, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_stream_si256(to + 1, _mm256_permute2x128_si256(p2, p0, 0x30));
+        _mm256_stream_si256(to + 2, _mm256_permute2x128_si256(p1, p2, 0x31));
+    } else if (kStore == StoreAligned) {
         __m128i* to = reinterpret_cast<__m128i*>(d);
-        _mm_store_si128(to + 0, _mm256_castsi256_si128(p0));
-        _mm_store_si128(to + 1, _mm256_castsi256_si128(p1));
-        _mm_store_si128(to + 2, _mm256_castsi256_si128(p2));
-        _mm_store_si128(to + 3, _mm256_extracti128_si256(p0, 1));
-        _mm_store_si128(to + 4, _mm256_extracti128_si256(p1, 1));
-        _mm_store_si128(to + 5, _mm256_extracti128_si256(p2, 1));
+        Store16<kStore>(to + 0, _mm256_castsi256_si128(p0));
+        Store16<kStore>(to + 1, _mm256_castsi256_si128(p1));
+        Store16<kStore>(to + 2, _mm256_castsi256_si128(p2));
+        Store16<kStore>(to + 3, _mm256_extracti128_si256(p0, 1));
+        Store16<kStore>(to + 4, _mm256_extracti128_si256(p1, 1));
+        Store16<kStore>(to + 5, _mm256_extracti128_si256(p2, 1));
     } else {
         __m256i* to = reinterpret_cast<__m256i*>(d);
         _mm256_storeu_si256(to + 0, _mm256_permute2x128_si256(p0, p1, 0x20));
@@ -71,7 +78,7 @@ static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8
     }
 }
 
-template <bool kRgb, bool kAligned>
+template <bool kRgb, int kStore>
 static inline void ConvertGroup16(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                   const uint8_t* v, uint8_t* d0, uint8_t* d1) {
     const __m256i uLanes =
@@ -79,6 +86,6 @@ static inline void ConvertGroup16(const uint8_t* y0, const uint8_t* y1, const ui
     const __m256i vLanes =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
     const ChromaLanes256 c = ChromaLanesOf256<kRgb>(uLanes, vLanes);
-    ConvertRow32<kRgb, kAligned>(y0, c, d0);
-    ConvertRow32<kRgb, kAligned>(y1, c, d1);
+    ConvertRow32<kRgb, kStore>(y0, c, d0);
+    ConvertRow32<kRgb, kStore>(y1, c, d1);
 }

@@ -1,6 +1,7 @@
 // Every tier against the reference on random images: all small widths, odd
 // heights, padded rows, bottom-up planes and destinations, buffers that end
-// (or start) at a no-access page, and two large frames.
+// (or start) at a no-access page, large frames, and aligned destinations
+// small and large.
 #include <gtest/gtest.h>
 
 #include "tier_test.h"
@@ -88,6 +89,20 @@ TEST_P(Yuv420ImagesTest, AlignedDestinations) {
             l.pad[3] += 1 + rng.Range(0, 14);  // the same, unaligned step
             ExpectMatchesReference(order, tier(), l, rng.Next());
         }
+    }
+}
+
+// Aligned destinations of 16 MiB and more take the non-temporal stores
+// (32-byte ones at the AVX2 tier, whose rows start on 32-byte boundaries):
+// one BGR image top-down and one RGB image bottom-up, each with a leftover
+// block at the row end.
+TEST_P(Yuv420ImagesTest, LargeAlignedDestinations) {
+    Rng rng(0x57BEA000u + tier());
+    for (YuvOrder order : {YuvOrder::Bgr, YuvOrder::Rgb}) {
+        Yuv420Layout l = RandomLayout(rng, 2734, 2048, GuardSide::Start, false);
+        l.bottomUp[3] = order == YuvOrder::Rgb;
+        l.pad[3] = (32 - 3 * 2734 % 32) % 32;  // rows on 32-byte boundaries
+        ExpectMatchesReference(order, tier(), l, rng.Next());
     }
 }
 
