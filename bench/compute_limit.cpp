@@ -24,11 +24,12 @@ static inline __m256i Horizontal(__m256i window, __m256i mask, __m256i twiceE, _
     return _mm256_add_epi16(scaled, _mm256_mulhrs_epi16(delta, twiceE));
 }
 
-// One vertical block of sixteen values: (T + pmulhw(2D, 2e) + 32) >> 6.
-static inline __m256i Vertical(__m256i t, __m256i b, __m256i twiceE, __m256i bias) {
+// One vertical block of sixteen values: (T + pmulhw(D, 4e) + 32) >> 6, the
+// rounding shift as pmulhrsw by 512.
+static inline __m256i Vertical(__m256i t, __m256i b, __m256i fourE, __m256i c512) {
     const __m256i d = _mm256_sub_epi16(b, t);
-    const __m256i q = _mm256_mulhi_epi16(_mm256_add_epi16(d, d), twiceE);
-    return _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(t, q), bias), 6);
+    const __m256i q = _mm256_mulhi_epi16(d, fourE);
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(t, q), c512);
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ LinearWork CountLinearWork(int srcWidth, int srcHeight, int dstWidth, int dstHei
 uint32_t RunLinearArithmetic(const LinearWork& work) {
     const __m256i c40 = _mm256_set1_epi16(0x0040);
     const __m256i c40c0 = _mm256_set1_epi16(0x40C0);
-    const __m256i bias = _mm256_set1_epi16(32);
+    const __m256i c512 = _mm256_set1_epi16(512);
     __m256i mask = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, 13, 14, 0, 3, 1,
                                     4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, 13, 14);
     __m256i e = _mm256_set1_epi16(5461);
@@ -94,9 +95,9 @@ uint32_t RunLinearArithmetic(const LinearWork& work) {
         OPAQUE(b3);
         OPAQUE(e);
         __m256i p0 = _mm256_permute4x64_epi64(
-            _mm256_packus_epi16(Vertical(t0, b0, e, bias), Vertical(t1, b1, e, bias)), 0xD8);
+            _mm256_packus_epi16(Vertical(t0, b0, e, c512), Vertical(t1, b1, e, c512)), 0xD8);
         __m256i p1 = _mm256_permute4x64_epi64(
-            _mm256_packus_epi16(Vertical(t2, b2, e, bias), Vertical(t3, b3, e, bias)), 0xD8);
+            _mm256_packus_epi16(Vertical(t2, b2, e, c512), Vertical(t3, b3, e, c512)), 0xD8);
         OPAQUE(p0);
         OPAQUE(p1);
     }

@@ -266,7 +266,7 @@ def tier_flags(jobs):
 # Operations per block of sixteen values in the AVX2 bilinear kernels, by
 # the kind of execution unit they need.
 HORIZONTAL_OPS = {"multiply": 3, "shuffle": 1, "add": 1}   # vpmaddubsw x2, vpmulhrsw; vpshufb; vpaddw
-VERTICAL_OPS = {"multiply": 1, "shuffle": 2, "add": 4}     # vpmulhw; vpsraw, (vpackuswb + vpermq)/2; vpsubw, vpaddw x3
+VERTICAL_OPS = {"multiply": 2, "shuffle": 1, "add": 2}     # vpmulhw, vpmulhrsw; (vpackuswb + vpermq)/2; vpsubw, vpaddw
 
 
 def write_compute_limit(w, jobs, ctx):
@@ -283,16 +283,17 @@ def write_compute_limit(w, jobs, ctx):
     w("The AVX2 tier's bilinear resize must, for the exact bytes, compute every interior "
       "value twice: a horizontal pass per source row it uses, 64·a + pmulhrsw(64·(b − a), 2e) "
       "(equal to (a·w0 + b·w1 + 128) >> 8), and a vertical pass per destination row, "
-      "(T + pmulhw(2·(B − T), 2e) + 32) >> 6 (equal to (T·(16384 − e) + B·e + 2^19) >> 20). "
+      "pmulhrsw(T + pmulhw(B − T, 4e), 512) (equal to (T·(16384 − e) + B·e + 2^19) >> 20; for "
+      "e above one half the rows change roles, at one half pmulhw gives way to a shift). "
       "In 256-bit registers a block of sixteen values costs:\n\n")
     w("| Pass | Multiply unit | Shuffle/shift unit | Add unit | Total |\n|---|---|---|---|---|\n")
     for name, ops in (("horizontal", HORIZONTAL_OPS), ("vertical", VERTICAL_OPS)):
         w("| %s | %d | %d | %d | %d |\n" % (name, ops["multiply"], ops["shuffle"], ops["add"],
                                           sum(ops.values())))
     w("\n(horizontal: `vpshufb` gathers the byte pairs, two `vpmaddubsw` form 64·a and 64·d, "
-      "`vpmulhrsw` and `vpaddw` finish; vertical: `vpsubw`, `vpaddw` for 2·D, `vpmulhw`, two "
-      "`vpaddw`, `vpsraw`, and half a `vpackuswb` and a `vpermq` to pack two blocks into 32 "
-      "bytes). The loads of the source windows, weights and row buffers and the stores come "
+      "`vpmulhrsw` and `vpaddw` finish; vertical: `vpsubw`, `vpmulhw`, `vpaddw`, `vpmulhrsw` "
+      "for the rounding shift, and half a `vpackuswb` and a `vpermq` to pack two blocks into "
+      "32 bytes). The loads of the source windows, weights and row buffers and the stores come "
       "on top; they use the load and store units, not these, and are left out, so the "
       "limit is a lower bound.\n\n")
     w("This core (family 25) has four 256-bit vector pipes; integer multiplies issue on two "

@@ -11,10 +11,15 @@
 //
 // Vertical: byte = (T * (16384 - e) + B * e + 2^19) >> 20. Writing
 // D * e = Q * 2^14 + R with 0 <= R < 2^14 and D = B - T, this is
-// (T + Q + 32) >> 6, and Q = floor(2D * 2e / 2^16) is pmulhw of 2D (at most
-// 32640 in magnitude) and 2e, which fits 16 bits for e < 16384; a row of
-// weight 16384 is the lower row alone, taken as weight 0 with the rows
-// exchanged. Both rewrites give exactly the bytes of the formulas.
+// (T + Q + 32) >> 6, and Q = floor(D * 4e / 2^16) is pmulhw of D (at most
+// 16320 in magnitude) and 4e, which fits 16 bits for e < 8192. Above 8192
+// the rows change roles: T + floor(D * e / 2^14) = B + floor(-D * e' / 2^14)
+// with e' = 16384 - e, since D * e = 16384 * D - D * e'; so the lower row is
+// the base and e' < 8192 its partner's weight. At e = 8192 exactly,
+// Q = floor(D / 2), an arithmetic shift. Last, (x + 32) >> 6 for x = T + Q
+// (0 to 16320) is pmulhrsw(x, 512) = floor((512x + 2^14) / 2^15): one
+// multiply instead of an addition and a shift. All these rewrites give
+// exactly the bytes of the formulas.
 //
 // Twofold reduction: with every weight 8192 the horizontal value is
 // 32 * (a + b) exactly and the vertical byte (s0 + s1 + 2) >> 2, s0 and s1
@@ -146,11 +151,57 @@ static inline uint8_t VerticalValue(int32_t upper, int32_t lower, int32_t e) {
     return ClampToByte((upper * (kLinearWeightOne - e) + lower * e + 524288) >> 20);
 }
 
-// (T + pmulhw(2D, 2e) + 32) >> 6 for eight values.
-static inline __m128i VerticalValues(__m128i t, __m128i b, __m128i twiceE) {
+// (T + Q + 32) >> 6 for eight values, Q = pmulhw(D, 4e), or D >> 1 when
+// the weight is one half; the rounding shift as pmulhrsw by 512.
+template <bool kHalf>
+static inline __m128i VerticalValues(__m128i t, __m128i b, __m128i fourE) {
     const __m128i d = _mm_sub_epi16(b, t);
-    const __m128i q = _mm_mulhi_epi16(_mm_add_epi16(d, d), twiceE);
-    return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(t, q), _mm_set1_epi16(32)), 6);
+    const __m128i q = kHalf ? _mm_srai_epi16(d, 1) : _mm_mulhi_epi16(d, fourE);
+    return _mm_mulhrs_epi16(_mm_add_epi16(t, q), _mm_set1_epi16(512));
+}
+
+#if ZELK_HAS_AVX2
+template <bool kHalf>
+static inline __m256i VerticalValues256(const int16_t* upper, const int16_t* lower,
+                                        __m256i fourE) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+    const __m256i d = _mm256_sub_epi16(b, t);
+    const __m256i q = kHalf ? _mm256_srai_epi16(d, 1) : _mm256_mulhi_epi16(d, fourE);
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(t, q), _mm256_set1_epi16(512));
+}
+#endif
+
+// base is the row whose weight is at least one half, e (at most 8192) the
+// other row's weight.
+template <bool kHalf>
+static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const int16_t* base,
+                               const int16_t* other) {
+    uint32_t m = 0;
+#if ZELK_HAS_AVX2
+    const __m256i fourE256 = _mm256_set1_epi16(static_cast<int16_t>(kHalf ? 0 : 4 * e));
+    for (; m + 32 <= count; m += 32) {
+        const __m256i low = VerticalValues256<kHalf>(base + m, other + m, fourE256);
+        const __m256i high = VerticalValues256<kHalf>(base + m + 16, other + m + 16, fourE256);
+        // The pack works within 128-bit lanes; the permute restores value order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m), packed);
+    }
+#endif
+    const __m128i fourE = _mm_set1_epi16(static_cast<int16_t>(kHalf ? 0 : 4 * e));
+    for (; m + 16 <= count; m += 16) {
+        const __m128i low = VerticalValues<kHalf>(LoadRow(base + m), LoadRow(other + m), fourE);
+        const __m128i high =
+            VerticalValues<kHalf>(LoadRow(base + m + 8), LoadRow(other + m + 8), fourE);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(low, high));
+    }
+    for (; m + 8 <= count; m += 8) {
+        const __m128i v = VerticalValues<kHalf>(LoadRow(base + m), LoadRow(other + m), fourE);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(v, v));
+    }
+    for (; m < count; ++m) {
+        dst[m] = VerticalValue(base[m], other[m], e);
+    }
 }
 
 }  // namespace
@@ -185,45 +236,14 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
 
 void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper,
                         const int16_t* lower) {
-    int32_t e = weight;
-    if (e == kLinearWeightOne) {
-        const int16_t* swap = upper;
-        upper = lower;
-        lower = swap;
-        e = 0;
+    const int32_t e = weight;
+    if (e == kLinearWeightOne / 2) {
+        VerticalRow<true>(dst, count, e, upper, lower);
+    } else if (e < kLinearWeightOne / 2) {
+        VerticalRow<false>(dst, count, e, upper, lower);
+    } else {
+        VerticalRow<false>(dst, count, kLinearWeightOne - e, lower, upper);
     }
-    uint32_t m = 0;
-#if ZELK_HAS_AVX2
-    const __m256i twiceE256 = _mm256_set1_epi16(static_cast<int16_t>(2 * e));
-    const __m256i bias = _mm256_set1_epi16(32);
-    for (; m + 32 <= count; m += 32) {
-        __m256i bytes[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m256i t =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + m + 16 * half));
-            const __m256i b =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + m + 16 * half));
-            const __m256i d = _mm256_sub_epi16(b, t);
-            const __m256i q = _mm256_mulhi_epi16(_mm256_add_epi16(d, d), twiceE256);
-            bytes[half] = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(t, q), bias), 6);
-        }
-        // The pack works within 128-bit lanes; the permute restores value order.
-        const __m256i packed =
-            _mm256_permute4x64_epi64(_mm256_packus_epi16(bytes[0], bytes[1]), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m), packed);
-    }
-#endif
-    const __m128i twiceE = _mm_set1_epi16(static_cast<int16_t>(2 * e));
-    for (; m + 16 <= count; m += 16) {
-        const __m128i low = VerticalValues(LoadRow(upper + m), LoadRow(lower + m), twiceE);
-        const __m128i high = VerticalValues(LoadRow(upper + m + 8), LoadRow(lower + m + 8), twiceE);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(low, high));
-    }
-    for (; m + 8 <= count; m += 8) {
-        const __m128i v = VerticalValues(LoadRow(upper + m), LoadRow(lower + m), twiceE);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + m), _mm_packus_epi16(v, v));
-    }
-    for (; m < count; ++m) dst[m] = VerticalValue(upper[m], lower[m], e);
 }
 
 namespace {
