@@ -20,6 +20,9 @@
 #if ZELK_LINEAR_FLOAT_TIER && ZELK_HAS_SSE2
 #include <emmintrin.h>
 #endif
+#if !ZELK_LINEAR_FLOAT_TIER
+#include <xmmintrin.h>  // prefetch of the twofold reduction
+#endif
 
 namespace zelk {
 namespace ZELK_TIER {

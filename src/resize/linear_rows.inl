@@ -75,11 +75,30 @@ static bool IsTwofoldReduction(const LinearRowsPlan& plan) {
     return true;
 }
 
+constexpr uint32_t kPrefetchRowBytes = 2048;
+
+// Asks for the bytes of one source row, one cache line at a time.
+static inline void PrefetchRow(const uint8_t* row, uint32_t bytes) {
+    for (uint32_t k = 0; k < bytes; k += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(row + k), _MM_HINT_T0);
+    }
+}
+
 static void ReduceTwofold(const LinearRowsPlan& plan) {
     const int64_t step = plan.srcStep;
     const uint8_t* firstPair = OffsetBy(plan.origin, LoadInt32(plan.columnOffsets));
+    const uint32_t rowBytes = 6 * plan.width;
     for (int32_t i = 0; i < plan.height; ++i) {
         const uint8_t* upper = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i));
+        // A small frame that comes from memory arrives faster when the next
+        // pair of rows is on its way while this one is reduced. Wide rows
+        // need no help: the hardware prefetcher keeps up with them, and a
+        // burst of hundreds of prefetches would only hold up the loads.
+        if (i + 1 < plan.height && rowBytes <= kPrefetchRowBytes) {
+            const uint8_t* next = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i + 1));
+            PrefetchRow(next, rowBytes);
+            PrefetchRow(OffsetBy(next, step), rowBytes);
+        }
         LinearReduceTwofoldC3(OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i),
                               plan.width, upper, OffsetBy(upper, step));
     }
