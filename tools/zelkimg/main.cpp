@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ZelkImageUtils.h"
 #include "commands.h"
 #include "report.h"
+#include "version_text.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     if (std::strcmp(name, "--version") == 0) {
-        std::printf("zelkimg with ZelkImageUtils %d.%d.%d\n", GetMajorVersion(), GetMinorVersion(),
-                    GetBugfixVersion());
+        zelkimg::PrintVersion(stdout);
         return ExitOk;
     }
     for (const Command& command : kCommands) {
