@@ -1,5 +1,5 @@
-// zelkimg convert: YUV 4:2:0 frames (y4m or raw I420) to RGB PNG or raw
-// packed pixels, one file per frame.
+// zelkimg convert: YUV 4:2:0 frames (y4m or raw I420) to RGB PNG, JPEG or
+// raw packed pixels.
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "convert_job.h"
 #include "frame_convert.h"
+#include "frame_sink.h"
 #include "frame_source.h"
 #include "image.h"
 #include "output_names.h"
@@ -19,24 +20,34 @@ namespace zelkimg {
 namespace {
 
 const char kHelp[] =
-    "usage: zelkimg convert IN.y4m OUT.png [--frames A-B] [--format png|rgb|bgr]\n"
-    "       zelkimg convert IN.yuv OUT.png --size WxH [--frames A-B] [--format ...]\n"
+    "usage: zelkimg convert IN.y4m OUT [--frames A-B] [--format FMT] [--quality Q]\n"
+    "       zelkimg convert IN.yuv OUT --size WxH [--frames A-B] [--format FMT] ...\n"
     "\n"
     "Converts planar YUV 4:2:0 frames to packed RGB with ZelkImageUtils.\n"
     "IN is a YUV4MPEG2 stream (chroma tag 420, 420jpeg, 420mpeg2, 420paldv or\n"
-    "none) or, with --size, raw I420 frames stored back to back.\n"
+    "none) or, with --size, raw I420 frames stored back to back; - reads\n"
+    "standard input, as a stream. Raw input from a pipe or device needs\n"
+    "--frames (A- reads until it ends).\n"
     "\n"
-    "  --size WxH     frame size of raw I420 input\n"
-    "  --frames A-B   convert frames A to B, numbered from 0 (also A- and A)\n"
-    "  --format FMT   png: RGB PNG (the default); rgb or bgr: raw packed bytes,\n"
-    "                 3 a pixel, rows back to back. OUT ending in .rgb or .bgr\n"
-    "                 picks that format by itself.\n"
+    "  --size WxH        frame size of raw I420 input\n"
+    "  --frames A-B      convert frames A to B, numbered from 0 (also A- and A)\n"
+    "  --format FMT      png, jpeg, rgb or bgr (raw packed bytes, 3 a pixel, rows\n"
+    "                    back to back), for a name that does not say it: OUT\n"
+    "                    ending in .png, .jpg, .jpeg, .rgb or .bgr picks it\n"
+    "  --quality Q       JPEG quality, 1 to 100 (default 90)\n"
+    "  --max-pixels N    refuse frames of more than N pixels (default 268435456)\n"
     "\n"
-    "A clip of one frame is written to OUT. With more frames, or with --frames,\n"
-    "frame N goes to a numbered file: OUT clip.png gives clip_0000.png,\n"
-    "clip_0001.png, ... An odd frame size loses its last column or row (the\n"
-    "library converts the even part), and a note says so. Each file appears\n"
-    "only once it is complete. A progress bar shows on a terminal.\n"
+    "Where the frames go:\n"
+    "  OUT with %d or %04d   one file per frame, numbered as the frames are:\n"
+    "                        f_%04d.png gives f_0000.png, f_0001.png, ...\n"
+    "  -                     standard output, all frames back to back\n"
+    "  OUT.rgb, OUT.bgr      one file of all frames back to back\n"
+    "  OUT.png, OUT.jpg      OUT for a clip of one frame; with more frames, or\n"
+    "                        with --frames, clip.png gives clip_0000.png, ...\n"
+    "An odd frame size loses its last column or row (the library converts the\n"
+    "even part), and a note says so. Each file appears only once it is\n"
+    "complete; no frame is written when one of the names is the input. A\n"
+    "progress bar shows on a terminal; messages go to standard error.\n"
     "Exit status: 0 done, 1 the job failed, 2 usage error.\n";
 
 // Notes about what the output will not show, said once per run.
@@ -58,32 +69,33 @@ int ReportFrameShape(const ConvertJob& job, const FrameSource& source) {
     return ExitOk;
 }
 
-std::string WrittenText(const ConvertJob& job, int64_t nextFrame) {
+std::string WrittenText(const ConvertJob& job, const FrameSink& sink, int64_t nextFrame) {
     if (nextFrame <= job.range.first) return "; no frame was written";
+    if (!SinkKeepsEarlierFrames(sink)) return "; " + sink.output + " was not written";
     return "; frames " + std::to_string(job.range.first) + "-" + std::to_string(nextFrame - 1) +
            " were written";
 }
 
-// Converts and writes one frame; returns ExitOk or the error reported.
-int WriteFrame(const ConvertJob& job, const FrameSource& source, const std::string& name,
-               const uint8_t* frame, std::vector<uint8_t>* packed) {
-    std::string error;
-    int status = CheckOutputTarget(name, job.input, &error);
-    if (status != ExitOk) {
-        ReportFileError(name, error);
-        return status;
-    }
-    const int64_t number = source.nextFrame - 1;
-    if (ConvertFrameEvenPart(source.layout, frame, job.format, packed->data()) != 1) {
+// Converts and writes one frame; returns ExitOk or the error reported
+// (a closed standard output is not reported, and ends the job with ExitFailed).
+int WriteFrame(const ConvertJob& job, FrameSource* source, FrameSink* sink, const uint8_t* frame,
+               std::vector<uint8_t>* packed) {
+    const int64_t number = source->nextFrame - 1;
+    if (ConvertFrameEvenPart(source->layout, frame, job.format, packed->data()) != 1) {
         ReportError("the library failed to convert frame " + std::to_string(number) + " of " +
                     job.input);
         return ExitFailed;
     }
-    if (!WriteImageFile(name, job.format, packed->data(), source.layout.width & ~1,
-                        source.layout.height & ~1, &error)) {
-        ReportFileError(name, error);
-        return ExitFailed;
-    }
+    // Only a clip of one frame, with no range asked for, writes OUT itself.
+    const bool single = sink->kind == SinkFilePerFrame && !job.rangeGiven && number == 0 &&
+                        SourceAtEnd(source);
+    std::string name;
+    std::string error;
+    int refusal = ExitFailed;
+    const int written = WriteSinkFrame(sink, number, single, packed->data(), source->layout.width & ~1,
+                                       source->layout.height & ~1, &name, &refusal, &error);
+    if (written == WriteFailed) ReportFileError(name, error);
+    if (written != WriteDone) return written == WriteFailed ? refusal : ExitFailed;
     return ExitOk;
 }
 
@@ -111,7 +123,7 @@ int64_t FramesExpected(const ConvertJob& job, const FrameSource& source) {
     return EstimateFramesLeft(source);
 }
 
-int ConvertFrames(const ConvertJob& job, FrameSource* source) {
+int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink) {
     std::vector<uint8_t> frame;
     std::vector<uint8_t> packed;
     std::string error;
@@ -136,21 +148,23 @@ int ConvertFrames(const ConvertJob& job, FrameSource* source) {
             ReportFileError(job.input, "ends after frame " + std::to_string(number - 1) +
                                            ", inside the range " + std::to_string(job.range.first) +
                                            "-" + std::to_string(job.range.last) +
-                                           WrittenText(job, number));
+                                           WrittenText(job, *sink, number));
             status = ExitFailed;
         } else if (got == 0) {
             break;
         } else if (got < 0) {
-            ReportFileError(job.input, error + WrittenText(job, number));
+            ReportFileError(job.input, error + WrittenText(job, *sink, number));
             status = ExitFailed;
         } else {
-            const bool single = !job.rangeGiven && number == 0 && SourceAtEnd(source);
-            const std::string name = single ? job.output : NumberedOutputName(job.output, number);
-            status = WriteFrame(job, *source, name, frame.data(), &packed);
+            status = WriteFrame(job, source, sink, frame.data(), &packed);
             ProgressStep(&progress);
         }
     }
     ProgressFinish(&progress);
+    if (!FinishFrameSink(sink, status == ExitOk, &error)) {
+        ReportFileError(sink->output, error);
+        status = ExitFailed;
+    }
     return status;
 }
 
@@ -172,8 +186,16 @@ int RunConvert(int argc, char** argv) {
     }
     FrameSource source;
     if ((status = OpenConvertInput(job, &source)) != ExitOk) return status;
+    FrameSink sink;
+    PlanFrameSink(job.output, job.input, job.spec, &sink);
+    if (SinkNumbersFrames(sink) &&
+        !CheckNumberedOutputs(job.output, job.input, job.range.first, job.range.last, &error)) {
+        ReportFileError(job.output, error);
+        CloseFrameSource(&source);
+        return ExitUsage;
+    }
     status = ReportFrameShape(job, source);
-    if (status == ExitOk) status = ConvertFrames(job, &source);
+    if (status == ExitOk) status = ConvertFrames(job, &source, &sink);
     CloseFrameSource(&source);
     return status;
 }

@@ -1,13 +1,17 @@
-// zelkimg resize: a PNG in, a resized RGB PNG out.
+// zelkimg resize: a PNG or JPEG in, the resized picture out.
 #include <cstdio>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "ZelkImageUtils.h"
 #include "atomic_output.h"
 #include "cli_args.h"
 #include "commands.h"
 #include "image_output.h"
-#include "png_io.h"
+#include "output_format.h"
+#include "picture_input.h"
+#include "size_limit.h"
 #include "report.h"
 
 namespace zelkimg {
@@ -15,21 +19,37 @@ namespace zelkimg {
 namespace {
 
 const char kHelp[] =
-    "usage: zelkimg resize IN.png OUT.png --size WxH [--linear | --nearest]\n"
+    "usage: zelkimg resize IN OUT --size WxH [--linear | --nearest]\n"
     "\n"
-    "Resizes a PNG image with ZelkImageUtils and writes an 8-bit RGB PNG.\n"
+    "Resizes a PNG or JPEG image with ZelkImageUtils and writes it as 8-bit RGB.\n"
+    "IN is a PNG or JPEG file (told apart by its contents) or - for standard\n"
+    "input. OUT names the format: .png, .jpg or .jpeg, .rgb or .bgr (raw packed\n"
+    "bytes, 3 a pixel, rows back to back); - writes to standard output (PNG\n"
+    "unless --format says otherwise).\n"
     "\n"
-    "  --size WxH   target size in pixels; 640x or x480 keeps the aspect ratio\n"
-    "  --linear     bilinear interpolation with replicated borders (the default;\n"
-    "               the source must be at least 2x2 pixels)\n"
-    "  --nearest    nearest-neighbour interpolation\n"
+    "  --size WxH        target size in pixels; 640x or x480 keeps the aspect ratio\n"
+    "  --linear          bilinear interpolation with replicated borders (the default;\n"
+    "                    the source must be at least 2x2 pixels)\n"
+    "  --nearest         nearest-neighbour interpolation\n"
+    "  --format FMT      png, jpeg, rgb or bgr, for a name that does not say it\n"
+    "  --quality Q       JPEG quality, 1 to 100 (default 90)\n"
+    "  --max-pixels N    refuse pictures of more than N pixels, in or out\n"
+    "                    (default 268435456), before any memory is taken\n"
     "\n"
     "Grey, palette, 16-bit and alpha images are read as 8-bit RGB, with a note\n"
-    "saying what was converted. OUT appears only once it is complete; it may\n"
-    "not be the input file.\n"
+    "saying what was converted; colour information (gAMA, iCCP, cHRM, sRGB, a\n"
+    "JPEG's ICC profile) is not carried over, and a note says so. OUT appears\n"
+    "only once it is complete; it may not be the input file, nor a symbolic\n"
+    "link to a missing file.\n"
     "Exit status: 0 done, 1 the job failed, 2 usage error.\n";
 
-const OptionSpec kOptions[] = {{"--size", 1}, {"--linear", 0}, {"--nearest", 0}};
+const OptionSpec kOptions[] = {{"--size", 1},   {"--linear", 0},  {"--nearest", 0},
+                               {"--format", 1}, {"--quality", 1}, {"--max-pixels", 1}};
+
+// Raw BGR output of an RGB picture swaps the outer bytes of each pixel.
+void SwapRedAndBlue(std::vector<uint8_t>* pixels) {
+    for (size_t i = 0; i + 2 < pixels->size(); i += 3) std::swap((*pixels)[i], (*pixels)[i + 2]);
+}
 
 // Fills an open side from the other one, keeping the source's aspect ratio
 // (rounded to the nearest pixel, at least 1).
@@ -56,7 +76,7 @@ int RunResize(int argc, char** argv) {
     if (!StartCommand("resize", kHelp, kOptions, int(std::size(kOptions)), argc, argv, &args, &exitCode)) {
         return exitCode;
     }
-    if (args.positional.size() != 2) return ReportUsage("resize", "needs IN.png and OUT.png");
+    if (args.positional.size() != 2) return ReportUsage("resize", "needs IN and OUT");
     const std::string& input = args.positional[0];
     const std::string& output = args.positional[1];
     const std::string* sizeText = FindOption(args, "--size");
@@ -68,22 +88,35 @@ int RunResize(int argc, char** argv) {
     std::string error;
     SizeArg wanted;
     if (!ParseSizeArg(*sizeText, 1, &wanted, &error)) return ReportUsage("resize", error);
+    OutputSpec spec;
+    int64_t maxPixels = 0;
+    if (!ChooseOutputSpec(args, output, &spec, &error) || !ReadMaxPixels(args, &maxPixels, &error)) {
+        return ReportUsage("resize", error);
+    }
+    // A size given in full is checked before the input is read.
+    if (wanted.width > 0 && wanted.height > 0 &&
+        !CheckPictureSize(wanted.width, wanted.height, maxPixels, &error)) {
+        return ReportUsage("resize", "target " + error);
+    }
     if ((exitCode = CheckOutputTarget(output, input, &error)) != ExitOk) {
         ReportFileError(output, error);
         return exitCode;
     }
 
     RgbImage source;
-    std::string conversion;
-    if (!ReadPngFile(input, &source, &conversion, &error)) {
+    PictureNotes notes;
+    if (!ReadPictureFile(input, maxPixels, &source, &notes, &error)) {
         ReportFileError(input, error);
         return ExitFailed;
     }
-    if (!conversion.empty()) ReportNote(input + ": read as 8-bit RGB (" + conversion + ")");
+    if (!notes.conversion.empty()) ReportNote(input + ": read as 8-bit RGB (" + notes.conversion + ")");
+    if (!notes.colour.empty()) {
+        ReportNote(input + ": colour information dropped (" + notes.colour +
+                   "); the samples are written as stored");
+    }
     const SizeArg target = ResolveTargetSize(wanted, source.width, source.height);
-    if (!ImageSizeFits(target.width, target.height)) {
-        return ReportUsage("resize", "target size " + SizeText(target.width, target.height) +
-                                         " is out of range (" + ImageSizeLimitText() + ")");
+    if (!CheckPictureSize(target.width, target.height, maxPixels, &error)) {
+        return ReportUsage("resize", "target " + error);
     }
     if (!nearest && (source.width < 2 || source.height < 2)) {
         ReportFileError(input, "is " + SizeText(source.width, source.height) +
@@ -99,17 +132,19 @@ int RunResize(int argc, char** argv) {
     const auto resize = nearest ? ResizeRGB24Nearest : ResizeRGB24Linear;
     if (resize(source.pixels.data(), 3 * source.width, source.width, source.height,
                result.pixels.data(), 3 * result.width, result.width, result.height) != 1) {
-        ReportError("the library failed to resize " + input + " (" +
+        // The sizes were checked, so the library's refusal means that its
+        // own tables or work memory could not be allocated.
+        ReportError("the library could not resize " + input + " (" +
                     SizeText(source.width, source.height) + " to " +
-                    SizeText(result.width, result.height) + (nearest ? ", nearest)" : ", linear)"));
+                    SizeText(result.width, result.height) + (nearest ? ", nearest" : ", linear") +
+                    "): out of memory");
         return ExitFailed;
     }
-    if (!WriteImageFile(output, OutputPng, result.pixels.data(), result.width, result.height,
-                        &error)) {
-        ReportFileError(output, error);
-        return ExitFailed;
-    }
-    return ExitOk;
+    if (spec.format == OutputBgr) SwapRedAndBlue(&result.pixels);
+    const int written =
+        WriteImageFile(output, spec, result.pixels.data(), result.width, result.height, &error);
+    if (written == WriteFailed) ReportFileError(output, error);
+    return written == WriteDone ? ExitOk : ExitFailed;
 }
 
 }  // namespace zelkimg

@@ -16,11 +16,13 @@ extern const int kConvertOptionCount;
 struct ConvertJob {
     std::string input;
     std::string output;
-    OutputFormat format;
+    OutputSpec spec;
+    OutputFormat format;  // spec.format
     FrameRange range;
     bool rangeGiven;
     bool raw;
     SizeArg rawSize;
+    int64_t maxPixels;
 };
 
 // Returns ExitOk, or the usage error already reported.
