@@ -11,7 +11,7 @@ import numpy
 
 import png_codec
 import zelk_library
-from cli_case import CliCase, i420_frame_bytes, random_bytes, y4m_clip
+from cli_case import ZELKIMG, CliCase, i420_frame_bytes, random_bytes, y4m_clip
 
 FAILED, USAGE = 1, 2
 
@@ -268,31 +268,48 @@ class Batches(CliCase):
 
 
 class ConvertThreads(CliCase):
-    def test_frames_are_the_same_on_any_number_of_threads(self):
-        w, h = 34, 18
-        clip, payloads = y4m_clip(w, h, 11, " C420jpeg XCOLORRANGE=FULL")
+    W, H = 34, 18
+
+    def clip(self):
+        clip, payloads = y4m_clip(self.W, self.H, 11, " C420jpeg XCOLORRANGE=FULL")
         self.write("clip.y4m", clip)
-        for fmt in ("png", "bgr"):
-            expected = [zelk_library.convert_i420(p, w, h, "rgb" if fmt == "png" else "bgr")
-                        for p in payloads]
-            for threads in ("1", "2", "5", "16"):
-                with self.subTest(format=fmt, threads=threads):
-                    folder = "%s%s" % (fmt, threads)
-                    os.mkdir(self.path(folder))
-                    self.zelkimg("convert", "clip.y4m", folder + "/f." + fmt, "--frames", "1-9",
-                                 "--threads", threads)
-                    self.assertEqual(sorted(os.listdir(self.path(folder))),
-                                     ["f_%04d.%s" % (i, fmt) for i in range(1, 10)])
-                    for i in range(1, 10):
-                        data = self.read("%s/f_%04d.%s" % (folder, i, fmt))
-                        if fmt == "png":
-                            data = png_codec.decode_rgb(data)[2]
-                        self.assertEqual(data, expected[i])
+        return payloads
+
+    def test_frame_files_are_the_same_on_any_number_of_threads(self):
+        payloads = self.clip()
+        expected = [zelk_library.convert_i420(p, self.W, self.H, "rgb") for p in payloads]
+        for threads in ("1", "2", "5", "16"):
+            with self.subTest(threads=threads):
+                folder = "png" + threads
+                os.mkdir(self.path(folder))
+                self.zelkimg("convert", "clip.y4m", folder + "/f.png", "--frames", "1-9",
+                             "--threads", threads)
+                self.assertEqual(sorted(os.listdir(self.path(folder))),
+                                 ["f_%04d.png" % i for i in range(1, 10)])
+                for i in range(1, 10):
+                    pixels = png_codec.decode_rgb(self.read("%s/f_%04d.png" % (folder, i)))[2]
+                    self.assertEqual(pixels, expected[i])
+
+    def test_streams_keep_the_frame_order_on_any_number_of_threads(self):
+        payloads = self.clip()
+        expected = b"".join(zelk_library.convert_i420(p, self.W, self.H, "bgr")
+                            for p in payloads[2:])
+        for threads in ("1", "3", "16"):
+            with self.subTest(threads=threads, output="file"):
+                self.zelkimg("convert", "clip.y4m", "all%s.bgr" % threads, "--frames", "2-",
+                             "--threads", threads)
+                self.assertEqual(self.read("all%s.bgr" % threads), expected)
+            with self.subTest(threads=threads, output="stdout"):
+                run = subprocess.run([ZELKIMG, "convert", "clip.y4m", "-", "--format",
+                                      "bgr", "--frames", "2-", "--threads", threads],
+                                     cwd=self.dir, capture_output=True, timeout=60)
+                self.assertEqual((run.returncode, run.stderr), (0, b""))
+                self.assertEqual(run.stdout, expected)
 
     def test_a_truncated_clip_fails_after_its_whole_frames(self):
         clip, payloads = y4m_clip(16, 8, 6, " XCOLORRANGE=FULL")
         self.write("clip.y4m", clip[:-10])
-        run = self.zelkimg("convert", "clip.y4m", "f.rgb", "--threads", "4", status=FAILED)
+        run = self.zelkimg("convert", "clip.y4m", "f_%04d.rgb", "--threads", "4", status=FAILED)
         self.assert_one_line_error(run, "clip.y4m", "truncated")
         for i in range(5):
             self.assertEqual(self.read("f_%04d.rgb" % i),

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "input_stream.h"
 #include "report.h"
 
 namespace zelkimg {
@@ -36,7 +37,9 @@ void RemoveTempAndDie(int signalNumber) {
 
 void InstallHandlers() {
     std::call_once(handlersInstalled, [] {
-        const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+        // SIGPIPE is ignored for the whole process (main), so a closed pipe
+        // is an ordinary write error.
+        const int signals[] = {SIGINT, SIGTERM, SIGHUP};
         for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
         // Past a file size limit, writes then fail with EFBIG and take the
         // ordinary error path instead of killing the process.
@@ -99,10 +102,25 @@ int CheckOutputTarget(const std::string& output, const std::string& input, std::
         *error = "the output name is empty";
         return ExitUsage;
     }
+    if (IsStdioName(output)) return ExitOk;
     struct stat outInfo;
-    if (stat(output.c_str(), &outInfo) == 0) {
+    struct stat linkInfo;
+    const int outKnown = stat(output.c_str(), &outInfo) == 0;
+    const int statError = errno;
+    if (!outKnown && lstat(output.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        // Writing through a link to nothing would create a file wherever it
+        // points, which is how links planted in shared folders redirect
+        // writes; replacing it would lose the link. Neither is done.
+        *error = statError == ENOENT
+                     ? "is a symbolic link to a missing file; refusing to write through it"
+                     : "is a symbolic link that cannot be followed: " + SystemError(statError);
+        return ExitFailed;
+    }
+    if (outKnown) {
         struct stat inInfo;
-        if (stat(input.c_str(), &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
+        const int inputKnown = IsStdioName(input) ? fstat(STDIN_FILENO, &inInfo)
+                                                  : stat(input.c_str(), &inInfo);
+        if (inputKnown == 0 && inInfo.st_dev == outInfo.st_dev &&
             inInfo.st_ino == outInfo.st_ino) {
             *error = "is the input file; refusing to overwrite it";
             return ExitUsage;
@@ -138,6 +156,11 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
     output->targetPath = ResolveTarget(path);
     output->stream = nullptr;
     output->signalSlot = -1;
+    struct stat info;
+    if (lstat(output->targetPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        *error = "is a symbolic link to a missing file; refusing to write through it";
+        return 0;
+    }
     const std::string folder = FolderOf(output->targetPath);
     std::string name = folder + "/." + BaseOf(output->targetPath) + ".zelkimg-XXXXXX";
     const int fd = mkstemp(&name[0]);

@@ -19,7 +19,10 @@ struct PendingOutput {
 // Before any work: refuses an output that is the input file itself (same
 // device and inode, however it is spelled) with ExitUsage, and an output
 // that cannot be a file, or whose folder is missing or not writable, with
-// ExitFailed. Returns ExitOk when the output can be written.
+// ExitFailed. A symbolic link to a missing file is refused too (ExitFailed):
+// it is neither written through nor replaced. Output "-" (standard output)
+// is always fine; input "-" is compared as what standard input reads.
+// Returns ExitOk when the output can be written.
 int CheckOutputTarget(const std::string& output, const std::string& input, std::string* error);
 
 int BeginOutput(const std::string& path, PendingOutput* output, std::string* error);

@@ -1,11 +1,13 @@
-// zelkimg resize: PNG images in, resized RGB PNGs out; one file, or a batch
-// into a folder on several threads.
+// zelkimg resize: PNG or JPEG pictures in, the resized pictures out; one
+// file, or a batch into a folder on several threads.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "ZelkImageUtils.h"
 #include "antialias_resize.h"
@@ -13,8 +15,10 @@
 #include "cli_args.h"
 #include "commands.h"
 #include "image_output.h"
-#include "png_io.h"
+#include "output_format.h"
+#include "picture_input.h"
 #include "report.h"
+#include "size_limit.h"
 #include "target_size.h"
 #include "worker_pool.h"
 
@@ -23,44 +27,62 @@ namespace zelkimg {
 namespace {
 
 const char kHelp[] =
-    "usage: zelkimg resize IN.png OUT.png (--size SIZE | --fit WxH) [OPTIONS]\n"
-    "       zelkimg resize IN.png... --out-dir DIR (--size SIZE | --fit WxH) [OPTIONS]\n"
+    "usage: zelkimg resize IN OUT (--size SIZE | --fit WxH) [OPTIONS]\n"
+    "       zelkimg resize IN... --out-dir DIR (--size SIZE | --fit WxH) [OPTIONS]\n"
     "\n"
-    "Resizes PNG images with ZelkImageUtils and writes 8-bit RGB PNGs.\n"
+    "Resizes PNG or JPEG images with ZelkImageUtils and writes them as 8-bit RGB.\n"
+    "IN is a PNG or JPEG file (told apart by its contents) or - for standard\n"
+    "input. OUT names the format: .png, .jpg or .jpeg, .rgb or .bgr (raw packed\n"
+    "bytes, 3 a pixel, rows back to back); - writes to standard output (PNG\n"
+    "unless --format says otherwise).\n"
     "\n"
-    "  --size SIZE     WxH in pixels (the aspect ratio may change); 640x or x480\n"
-    "                  keeps the aspect ratio; sides may be percentages of the\n"
-    "                  source: 50% (both), 50%x25%, 50%x\n"
-    "  --fit WxH       the largest size inside WxH with the source's aspect ratio\n"
-    "  --linear        bilinear interpolation with replicated borders (the default;\n"
-    "                  the source must be at least 2x2 pixels)\n"
-    "  --nearest       nearest-neighbour interpolation\n"
-    "  --antialias     for bilinear reductions of more than 2x, first halve the\n"
-    "                  picture with the library's exact twofold reduction (each\n"
-    "                  pixel the mean of a 2x2 block) until it is within 2x of\n"
-    "                  the target, then resize; the default\n"
-    "  --no-antialias  one bilinear call of the library, as ResizeRGB24Linear does\n"
-    "  --out-dir DIR   write each IN to DIR under its own name (DIR is created\n"
-    "                  if missing); a failing file does not stop the others\n"
-    "  --threads N     files resized at once (default: the number of cores)\n"
-    "  -q, --quiet     errors only\n"
-    "  --version       the version of zelkimg and the library\n"
+    "  --size SIZE       WxH in pixels (the aspect ratio may change); 640x or x480\n"
+    "                    keeps the aspect ratio; sides may be percentages of the\n"
+    "                    source: 50% (both), 50%x25%, 50%x\n"
+    "  --fit WxH         the largest size inside WxH with the source's aspect ratio\n"
+    "  --linear          bilinear interpolation with replicated borders (the default;\n"
+    "                    the source must be at least 2x2 pixels)\n"
+    "  --nearest         nearest-neighbour interpolation\n"
+    "  --antialias       for bilinear reductions of more than 2x, first halve the\n"
+    "                    picture with the library's exact twofold reduction (each\n"
+    "                    pixel the mean of a 2x2 block) until it is within 2x of\n"
+    "                    the target, then resize; the default\n"
+    "  --no-antialias    one bilinear call of the library, as ResizeRGB24Linear does\n"
+    "  --out-dir DIR     write each IN to DIR under its own name (DIR is created\n"
+    "                    if missing); a failing file does not stop the others\n"
+    "  --threads N       files resized at once (default: the number of cores)\n"
+    "  --format FMT      png, jpeg, rgb or bgr, for a name that does not say it\n"
+    "  --quality Q       JPEG quality, 1 to 100 (default 90)\n"
+    "  --max-pixels N    refuse pictures of more than N pixels, in or out\n"
+    "                    (default 268435456), before any memory is taken\n"
+    "  -q, --quiet       errors only\n"
+    "  --version         the version of zelkimg and the library\n"
     "\n"
     "Grey, palette, 16-bit and alpha images are read as 8-bit RGB, with a note\n"
-    "saying what was converted. An output appears only once it is complete; it\n"
-    "may not be the input file. The output bytes do not depend on --threads.\n"
+    "saying what was converted; colour information (gAMA, iCCP, cHRM, sRGB, a\n"
+    "JPEG's ICC profile) is not carried over, and a note says so. An output\n"
+    "appears only once it is complete; it may not be the input file, nor a\n"
+    "symbolic link to a missing file. The output bytes do not depend on\n"
+    "--threads.\n"
     "Exit status: 0 done, 1 the job failed (for a batch: any file failed),\n"
     "2 usage error.\n";
 
-const OptionSpec kOptions[] = {{"--size", 1},      {"--fit", 1},          {"--linear", 0},
-                               {"--nearest", 0},   {"--antialias", 0},    {"--no-antialias", 0},
-                               {"--out-dir", 1},   {"--threads", 1}};
+const OptionSpec kOptions[] = {{"--size", 1},     {"--fit", 1},        {"--linear", 0},
+                               {"--nearest", 0},  {"--antialias", 0},  {"--no-antialias", 0},
+                               {"--out-dir", 1},  {"--threads", 1},    {"--format", 1},
+                               {"--quality", 1},  {"--max-pixels", 1}};
 
 struct ResizeSettings {
     TargetSpec target;
     bool nearest;
     bool antialias;
+    int64_t maxPixels;
 };
+
+// Raw BGR output of an RGB picture swaps the outer bytes of each pixel.
+void SwapRedAndBlue(std::vector<uint8_t>* pixels) {
+    for (size_t i = 0; i + 2 < pixels->size(); i += 3) std::swap((*pixels)[i], (*pixels)[i + 2]);
+}
 
 std::string SizeText(int64_t width, int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -74,7 +96,7 @@ std::string BaseName(const std::string& path) {
 // Resizes one file; reports its own errors. An impossible target size is a
 // usage error for a single file (the command line asked for it) and an
 // ordinary failure inside a batch (it depends on that file).
-int ResizeFile(const std::string& input, const std::string& output,
+int ResizeFile(const std::string& input, const std::string& output, const OutputSpec& spec,
                const ResizeSettings& settings, bool batch) {
     std::string error;
     int status = CheckOutputTarget(output, input, &error);
@@ -83,18 +105,21 @@ int ResizeFile(const std::string& input, const std::string& output,
         return batch ? ExitFailed : status;
     }
     RgbImage source;
-    std::string conversion;
-    if (!ReadPngFile(input, &source, &conversion, &error)) {
+    PictureNotes notes;
+    if (!ReadPictureFile(input, settings.maxPixels, &source, &notes, &error)) {
         ReportFileError(input, error);
         return ExitFailed;
     }
-    if (!conversion.empty()) ReportNote(input + ": read as 8-bit RGB (" + conversion + ")");
+    if (!notes.conversion.empty()) ReportNote(input + ": read as 8-bit RGB (" + notes.conversion + ")");
+    if (!notes.colour.empty()) {
+        ReportNote(input + ": colour information dropped (" + notes.colour +
+                   "); the samples are written as stored");
+    }
     int64_t width = 0;
     int64_t height = 0;
     ResolveTarget(settings.target, source.width, source.height, &width, &height);
-    if (!ImageSizeFits(width, height)) {
-        const std::string problem =
-            "target size " + SizeText(width, height) + " is out of range (" + ImageSizeLimitText() + ")";
+    if (!CheckPictureSize(width, height, settings.maxPixels, &error)) {
+        const std::string problem = "target " + error;
         if (!batch) return ReportUsage("resize", problem);
         ReportFileError(input, problem);
         return ExitFailed;
@@ -123,12 +148,11 @@ int ResizeFile(const std::string& input, const std::string& output,
         ReportFileError(input, error);
         return ExitFailed;
     }
-    if (!WriteImageFile(output, OutputPng, result.pixels.data(), result.width, result.height,
-                        &error)) {
-        ReportFileError(output, error);
-        return ExitFailed;
-    }
-    return ExitOk;
+    if (spec.format == OutputBgr) SwapRedAndBlue(&result.pixels);
+    const int written =
+        WriteImageFile(output, spec, result.pixels.data(), result.width, result.height, &error);
+    if (written == WriteFailed) ReportFileError(output, error);
+    return written == WriteDone ? ExitOk : ExitFailed;
 }
 
 int ReadSettings(const ParsedArgs& args, ResizeSettings* settings) {
@@ -157,6 +181,13 @@ int ReadSettings(const ParsedArgs& args, ResizeSettings* settings) {
         return ReportUsage("resize", "--antialias is for bilinear resizing, not --nearest");
     }
     settings->antialias = !settings->nearest && !noAntialias;
+    if (!ReadMaxPixels(args, &settings->maxPixels, &error)) return ReportUsage("resize", error);
+    // A size given in full is checked before any input is read.
+    const TargetSpec& target = settings->target;
+    if (!target.fit && target.width.kind == SidePixels && target.height.kind == SidePixels &&
+        !CheckPictureSize(target.width.amount, target.height.amount, settings->maxPixels, &error)) {
+        return ReportUsage("resize", "target " + error);
+    }
     return ExitOk;
 }
 
@@ -175,19 +206,26 @@ int PrepareOutDir(const std::string& dir) {
     return ExitOk;
 }
 
-int ResizeBatch(const std::vector<std::string>& inputs, const std::string& dir,
-                const ResizeSettings& settings, int threads) {
+int ResizeBatch(const ParsedArgs& args, const std::vector<std::string>& inputs,
+                const std::string& dir, const ResizeSettings& settings, int threads) {
     std::vector<std::string> outputs;
+    std::vector<OutputSpec> specs;
     std::set<std::string> seen;
+    std::string error;
     for (const std::string& input : inputs) {
         const std::string name = BaseName(input);
-        if (name.empty() || name == "." || name == "..") {
+        if (name.empty() || name == "." || name == ".." || input == "-") {
             return ReportUsage("resize", "'" + input + "' names no file to write into " + dir);
         }
         if (!seen.insert(name).second) {
             return ReportUsage("resize", "two inputs would both be written to " + dir + "/" + name);
         }
         outputs.push_back(dir + "/" + name);
+        OutputSpec spec;
+        if (!ChooseOutputSpec(args, outputs.back(), &spec, &error)) {
+            return ReportUsage("resize", error);
+        }
+        specs.push_back(spec);
     }
     int status = PrepareOutDir(dir);
     if (status != ExitOk) return status;
@@ -196,7 +234,7 @@ int ResizeBatch(const std::vector<std::string>& inputs, const std::string& dir,
     WorkerPool pool;
     StartWorkers(&pool, threads < int(inputs.size()) ? threads : int(inputs.size()));
     for (size_t i = 0; i < inputs.size(); ++i) {
-        SubmitTask(&pool, [&, i] { statuses[i] = ResizeFile(inputs[i], outputs[i], settings, true); },
+        SubmitTask(&pool, [&, i] { statuses[i] = ResizeFile(inputs[i], outputs[i], specs[i], settings, true); },
                    &done[i]);
     }
     StopWorkers(&pool);
@@ -218,7 +256,7 @@ int RunResize(int argc, char** argv) {
     }
     const std::string* outDir = FindOption(args, "--out-dir");
     if (outDir == nullptr && args.positional.size() != 2) {
-        return ReportUsage("resize", "needs IN.png and OUT.png (or IN.png... --out-dir DIR)");
+        return ReportUsage("resize", "needs IN and OUT (or IN... --out-dir DIR)");
     }
     if (outDir != nullptr && args.positional.empty()) {
         return ReportUsage("resize", "--out-dir needs at least one input file");
@@ -231,8 +269,12 @@ int RunResize(int argc, char** argv) {
     if (!ParseThreadCount(FindOption(args, "--threads"), &threads, &error)) {
         return ReportUsage("resize", error);
     }
-    if (outDir == nullptr) return ResizeFile(args.positional[0], args.positional[1], settings, false);
-    return ResizeBatch(args.positional, *outDir, settings, threads);
+    if (outDir != nullptr) return ResizeBatch(args, args.positional, *outDir, settings, threads);
+    OutputSpec spec;
+    if (!ChooseOutputSpec(args, args.positional[1], &spec, &error)) {
+        return ReportUsage("resize", error);
+    }
+    return ResizeFile(args.positional[0], args.positional[1], spec, settings, false);
 }
 
 }  // namespace zelkimg

@@ -17,13 +17,15 @@ extern const int kConvertOptionCount;
 struct ConvertJob {
     std::string input;
     std::string output;
-    OutputFormat format;
+    OutputSpec spec;
+    OutputFormat format;  // spec.format
     FrameRange range;
     bool rangeGiven;
     bool raw;
     SizeArg rawSize;
     ColorRange sampleRange;  // from --range; RangeUnknown: the input's tag decides
     int threads;
+    int64_t maxPixels;
 };
 
 // Returns ExitOk, or the usage error already reported.

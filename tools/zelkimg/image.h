@@ -26,5 +26,8 @@ std::string ImageSizeLimitText();
 
 // Sizes a byte buffer; 0 with *error set when the memory is not there.
 int ResizeBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error);
+// Reserves room for bytes without writing (and so committing) any of it;
+// the buffer is then grown as its data arrives.
+int ReserveBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error);
 
 }  // namespace zelkimg

@@ -12,8 +12,10 @@ namespace {
 // siting, which the conversion does not interpolate anyway.
 const char* const kAcceptedChroma[] = {"420jpeg", "420", "420mpeg2", "420paldv"};
 
+// Up to 12 digits, so that a huge size is read as such and refused by the
+// size checks with its value, without overflowing here.
 int ParseDimension(const std::string& text, int64_t* value) {
-    if (text.empty() || text.size() > 9) return 0;
+    if (text.empty() || text.size() > 12) return 0;
     int64_t result = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return 0;
