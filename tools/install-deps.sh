@@ -9,11 +9,11 @@ set -euo pipefail
 
 kind="${1:-test}"
 
-common=(make cmake ninja-build g++ libpng-dev pkg-config libgtest-dev)
+common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config libgtest-dev)
 case "$kind" in
   test)
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32
-              qemu-user binutils python3)
+              qemu-user binutils python3 ffmpeg)
     ;;
   demo)
     packages=("${common[@]}")

@@ -79,9 +79,9 @@ std::string WrittenText(const ConvertJob& job, const FrameSink& sink, int64_t ne
 // Converts and writes one frame; returns ExitOk or the error reported
 // (a closed standard output is not reported, and ends the job with ExitFailed).
 int WriteFrame(const ConvertJob& job, FrameSource* source, FrameSink* sink, const uint8_t* frame,
-               std::vector<uint8_t>* packed) {
+               uint8_t* packed) {
     const int64_t number = source->nextFrame - 1;
-    if (ConvertFrameEvenPart(source->layout, frame, job.format, packed->data()) != 1) {
+    if (ConvertFrameEvenPart(source->layout, frame, job.format, packed) != 1) {
         ReportError("the library failed to convert frame " + std::to_string(number) + " of " +
                     job.input);
         return ExitFailed;
@@ -92,7 +92,7 @@ int WriteFrame(const ConvertJob& job, FrameSource* source, FrameSink* sink, cons
     std::string name;
     std::string error;
     int refusal = ExitFailed;
-    const int written = WriteSinkFrame(sink, number, single, packed->data(), source->layout.width & ~1,
+    const int written = WriteSinkFrame(sink, number, single, packed, source->layout.width & ~1,
                                        source->layout.height & ~1, &name, &refusal, &error);
     if (written == WriteFailed) ReportFileError(name, error);
     if (written != WriteDone) return written == WriteFailed ? refusal : ExitFailed;
@@ -124,23 +124,23 @@ int64_t FramesExpected(const ConvertJob& job, const FrameSource& source) {
 }
 
 int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink) {
-    std::vector<uint8_t> frame;
-    std::vector<uint8_t> packed;
+    PixelBuffer frame;
+    PixelBuffer packed;
     std::string error;
     const int64_t packedBytes =
         int64_t{3} * (source->layout.width & ~1) * (source->layout.height & ~1);
-    if (!ResizeBuffer(&frame, source->layout.frameBytes, &error) ||
-        !ResizeBuffer(&packed, packedBytes, &error)) {
+    if (!AllocatePixels(&frame, source->layout.frameBytes, &error) ||
+        !AllocatePixels(&packed, packedBytes, &error)) {
         ReportError(error);
         return ExitFailed;
     }
-    int status = SkipToRange(job, source, frame.data());
+    int status = SkipToRange(job, source, frame.get());
     if (status != ExitOk) return status;
     Progress progress;
     ProgressStart(&progress, "converting", FramesExpected(job, *source));
     while (status == ExitOk && (job.range.last < 0 || source->nextFrame <= job.range.last)) {
         const int64_t number = source->nextFrame;
-        const int got = ReadNextFrame(source, frame.data(), &error);
+        const int got = ReadNextFrame(source, frame.get(), &error);
         if (got == 0 && number == job.range.first) {
             ReportFileError(job.input, NothingInRangeText(job, number));
             status = ExitFailed;
@@ -156,7 +156,7 @@ int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink) {
             ReportFileError(job.input, error + WrittenText(job, *sink, number));
             status = ExitFailed;
         } else {
-            status = WriteFrame(job, source, sink, frame.data(), &packed);
+            status = WriteFrame(job, source, sink, frame.get(), packed.get());
             ProgressStep(&progress);
         }
     }
