@@ -9,7 +9,7 @@ set -euo pipefail
 
 kind="${1:-test}"
 
-common=(make cmake ninja-build g++ libpng-dev pkg-config libgtest-dev)
+common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config libgtest-dev)
 case "$kind" in
   test)
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32

@@ -149,7 +149,7 @@ class ConvertRoundTrip(CliCase):
         expected = [zelk_library.convert_i420(f, 20, 10, "bgr") for f in frames]
         self.write("in.yuv", b"".join(frames))
         self.zelkimg("convert", "in.yuv", "f.bgr", "--size", "20x10")
-        self.assertEqual([self.read("f_0000.bgr"), self.read("f_0001.bgr")], expected)
+        self.assertEqual(self.read("f.bgr"), b"".join(expected))
 
     def test_odd_size_writes_the_even_part_and_says_so_once(self):
         for width, height in ((35, 21), (35, 20), (34, 21)):
@@ -170,7 +170,7 @@ class ConvertRoundTrip(CliCase):
         self.write("clip.y4m", clip)
         for arg, wanted in (("1-2", [1, 2]), ("3-", [3, 4]), ("4", [4]), ("0-0", [0])):
             with self.subTest(frames=arg):
-                self.zelkimg("convert", "clip.y4m", "r%s.rgb" % arg, "--frames", arg)
+                self.zelkimg("convert", "clip.y4m", "r%s_%%04d.rgb" % arg, "--frames", arg)
                 for i in wanted:
                     self.assertEqual(self.read("r%s_%04d.rgb" % (arg, i)), expected[i])
         self.assertEqual(len(self.names("r1-2_")), 2)

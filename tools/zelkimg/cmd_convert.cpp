@@ -100,11 +100,14 @@ std::string WrittenText(const ConvertJob& job, const FrameSink& sink, int64_t ne
            " were written";
 }
 
+// The frame memory of all slots together, at most (one slot always).
+constexpr int64_t kPipelineBudget = int64_t{1} << 30;
+
 // One frame on its way through: read on the main thread, converted (and,
 // for files of their own, written) by a worker, collected in frame order.
 struct FrameSlot {
-    std::vector<uint8_t> frame;
-    std::vector<uint8_t> packed;
+    PixelBuffer frame;
+    PixelBuffer packed;
     int64_t number;
     bool single;  // the clip's only frame
     int status;
@@ -118,7 +121,7 @@ int WriteFrame(FrameSink* sink, const I420Layout& layout, FrameSlot* slot) {
     std::string name;
     std::string error;
     int refusal = ExitFailed;
-    const int written = WriteSinkFrame(sink, slot->number, slot->single, slot->packed.data(),
+    const int written = WriteSinkFrame(sink, slot->number, slot->single, slot->packed.get(),
                                        layout.width & ~1, layout.height & ~1, &name, &refusal,
                                        &error);
     if (written == WriteFailed) ReportFileError(name, error);
@@ -131,8 +134,8 @@ int WriteFrame(FrameSink* sink, const I420Layout& layout, FrameSlot* slot) {
 // they are collected, in order.
 int ProcessFrame(const ConvertJob& job, FrameSink* sink, const I420Layout& layout,
                  ColorRange range, FrameSlot* slot) {
-    if (range == RangeLimited) ExpandLimitedRange(layout, slot->frame.data());
-    if (ConvertFrameEvenPart(layout, slot->frame.data(), job.spec.format, slot->packed.data()) != 1) {
+    if (range == RangeLimited) ExpandLimitedRange(layout, slot->frame.get());
+    if (ConvertFrameEvenPart(layout, slot->frame.get(), job.spec.format, slot->packed.get()) != 1) {
         ReportError("the library failed to convert frame " + std::to_string(slot->number) + " of " +
                     job.input);
         return ExitFailed;
@@ -185,32 +188,36 @@ int CollectFrame(WorkerPool* pool, FrameSink* sink, const I420Layout& layout, Fr
 // each frame read is converted and written by a worker while the next ones
 // are read. With threads 1 every step runs here, one frame at a time.
 int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink, ColorRange range) {
-    const int slotCount = job.threads > 1 ? job.threads + 2 : 1;
-    std::vector<FrameSlot> slots(slotCount);
     std::string error;
     const I420Layout layout = source->layout;
     const int64_t packedBytes = int64_t{3} * (layout.width & ~1) * (layout.height & ~1);
+    // Each worker needs a slot, plus one being read and one waiting to be
+    // collected; huge frames get fewer workers rather than gigabytes.
+    const int64_t affordable = kPipelineBudget / (layout.frameBytes + packedBytes);
+    const int threads = int(affordable - 2 < job.threads ? affordable - 2 : job.threads);
+    const int slotCount = threads > 1 ? threads + 2 : 1;
+    std::vector<FrameSlot> slots(slotCount);
     for (FrameSlot& slot : slots) {
         slot.busy = false;
-        if (!ResizeBuffer(&slot.frame, layout.frameBytes, &error) ||
-            !ResizeBuffer(&slot.packed, packedBytes, &error)) {
+        if (!AllocatePixels(&slot.frame, layout.frameBytes, &error) ||
+            !AllocatePixels(&slot.packed, packedBytes, &error)) {
             ReportError(error);
             return ExitFailed;
         }
     }
-    int status = SkipToRange(job, source, slots[0].frame.data());
+    int status = SkipToRange(job, source, slots[0].frame.get());
     if (status != ExitOk) return status;
     Progress progress;
     ProgressStart(&progress, "converting", FramesExpected(job, *source));
     WorkerPool pool;
-    StartWorkers(&pool, job.threads);
+    StartWorkers(&pool, slotCount > 1 ? threads : 1);
     int64_t submitted = 0;
     while (status == ExitOk && (job.range.last < 0 || source->nextFrame <= job.range.last)) {
         FrameSlot* slot = &slots[submitted % slotCount];
         status = CollectFrame(&pool, sink, layout, slot, &progress, status);
         if (status != ExitOk) break;
         const int64_t number = source->nextFrame;
-        const int got = ReadNextFrame(source, slot->frame.data(), &error);
+        const int got = ReadNextFrame(source, slot->frame.get(), &error);
         if (got == 0 && number == job.range.first) {
             ReportFileError(job.input, NothingInRangeText(job, number));
             status = ExitFailed;

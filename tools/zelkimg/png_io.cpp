@@ -75,9 +75,9 @@ int ReadHeaderAsRgb(png_structp png, png_infop info, PngLayout* layout) {
     return 1;
 }
 
-// Ancillary chunks (text, profiles) are buffered whole by libpng; beyond
-// this size a chunk is skipped instead, so a declared length of gigabytes
-// costs nothing. Image data is streamed and not affected.
+// Ancillary chunks (text, profiles) are buffered whole by libpng; the
+// limit bounds what it will take for one (a decompressed profile included).
+// Image data is streamed and not affected.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{16} << 20;
 constexpr png_uint_32 kMaxAncillaryChunks = 1000;
 
@@ -173,6 +173,11 @@ int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, Pictur
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+    // libpng only warns about a chunk over the limit and then buffers it
+    // anyway; the chunks the reader has no use for are skipped unread.
+    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0"
+                                       "pHYs\0tIME\0sBIT\0bKGD";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, int(sizeof kIgnored / 5));
     PngLayout layout = {};
     int ok = ReadHeaderAsRgb(png, info, &layout);
     if (!ok) {
