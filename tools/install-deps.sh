@@ -20,7 +20,7 @@ case "$kind" in
     ;;
   bench)
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox python3
-              util-linux)
+              util-linux ffmpeg)
     ;;
   *)
     echo "usage: $0 [test|demo|bench]" >&2
