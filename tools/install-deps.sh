@@ -13,7 +13,7 @@ common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config lib
 case "$kind" in
   test)
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32
-              qemu-user binutils python3 ffmpeg)
+              qemu-user binutils python3 python3-numpy ffmpeg)
     ;;
   demo)
     packages=("${common[@]}")

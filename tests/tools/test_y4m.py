@@ -40,7 +40,7 @@ class HeaderVariants(CliCase):
                 run = self.converts_like_the_library(" I%s C420" % field)
                 self.assertEqual(run.stderr.count("interlaced"), 1, run.stderr)
         run = self.converts_like_the_library(" Ip")
-        self.assertEqual(run.stderr, "")
+        self.assertNotIn("interlaced", run.stderr)
 
     def test_frame_headers_with_parameters(self):
         self.converts_like_the_library(" C420", frame_header=b"FRAME Ip XFRAME=1\n")

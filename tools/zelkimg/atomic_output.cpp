@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "input_stream.h"
 #include "report.h"
@@ -17,35 +19,51 @@ namespace zelkimg {
 
 namespace {
 
-// The temporary file an interrupt must remove; the handler reads it only
-// while tempArmed is set.
-char tempForSignal[PATH_MAX];
-volatile sig_atomic_t tempArmed = 0;
-bool handlersInstalled = false;
+// The temporary files an interrupt must remove, one slot per file being
+// written (several at once when frames or files are written in parallel).
+// A slot is 0 free, 1 being filled, 2 armed; the handler reads armed ones.
+constexpr int kTempSlots = 512;
+char tempForSignal[kTempSlots][PATH_MAX];
+std::atomic<int> tempState[kTempSlots];
+std::once_flag handlersInstalled;
 
 void RemoveTempAndDie(int signalNumber) {
-    if (tempArmed) unlink(tempForSignal);
+    for (int i = 0; i < kTempSlots; ++i) {
+        if (tempState[i].load() == 2) unlink(tempForSignal[i]);
+    }
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
 
 void InstallHandlers() {
-    if (handlersInstalled) return;
-    handlersInstalled = true;
-    // SIGPIPE is ignored for the whole process (main), so a closed pipe is
-    // an ordinary write error.
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
-    // Past a file size limit, writes then fail with EFBIG and take the
-    // ordinary error path instead of killing the process.
-    signal(SIGXFSZ, SIG_IGN);
+    std::call_once(handlersInstalled, [] {
+        // SIGPIPE is ignored for the whole process (main), so a closed pipe
+        // is an ordinary write error.
+        const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+        for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
+        // Past a file size limit, writes then fail with EFBIG and take the
+        // ordinary error path instead of killing the process.
+        signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
-void ArmTemp(const std::string& path) {
-    tempArmed = 0;
-    if (path.size() >= sizeof tempForSignal) return;
-    std::memcpy(tempForSignal, path.c_str(), path.size() + 1);
-    tempArmed = 1;
+// Returns the slot, or -1 when the path is too long or every slot is taken
+// (the file is then simply not removed on an interrupt).
+int ArmTemp(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kTempSlots; ++i) {
+        int expected = 0;
+        if (!tempState[i].compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(tempForSignal[i], path.c_str(), path.size() + 1);
+        tempState[i].store(2);
+        return i;
+    }
+    return -1;
+}
+
+void DisarmTemp(PendingOutput* output) {
+    if (output->signalSlot >= 0) tempState[output->signalSlot].store(0);
+    output->signalSlot = -1;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -137,6 +155,7 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
     InstallHandlers();
     output->targetPath = ResolveTarget(path);
     output->stream = nullptr;
+    output->signalSlot = -1;
     struct stat info;
     if (lstat(output->targetPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         *error = "is a symbolic link to a missing file; refusing to write through it";
@@ -150,7 +169,7 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
         return 0;
     }
     output->tempPath = name;
-    ArmTemp(name);
+    output->signalSlot = ArmTemp(name);
     if (fchmod(fd, ModeFor(output->targetPath)) != 0 ||
         (output->stream = fdopen(fd, "wb")) == nullptr) {
         *error = "cannot prepare " + name + ": " + SystemError(errno);
@@ -176,7 +195,7 @@ int CommitOutput(PendingOutput* output, std::string* error) {
         DiscardOutput(output);
         return 0;
     }
-    tempArmed = 0;
+    DisarmTemp(output);
     return 1;
 }
 
@@ -185,8 +204,8 @@ void DiscardOutput(PendingOutput* output) {
         std::fclose(output->stream);
         output->stream = nullptr;
     }
-    tempArmed = 0;
     if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
+    DisarmTemp(output);
     output->tempPath.clear();
 }
 

@@ -13,6 +13,7 @@ struct PendingOutput {
     std::string targetPath;  // symbolic links resolved, so the link stays
     std::string tempPath;
     FILE* stream;
+    int signalSlot;  // where the interrupt handler finds tempPath, or -1
 };
 
 // Before any work: refuses an output that is the input file itself (same

@@ -5,6 +5,7 @@
 
 #include "atomic_output.h"
 #include "cli_args.h"
+#include "color_range.h"
 #include "commands.h"
 #include "convert_job.h"
 #include "frame_convert.h"
@@ -14,6 +15,7 @@
 #include "output_names.h"
 #include "progress.h"
 #include "report.h"
+#include "worker_pool.h"
 
 namespace zelkimg {
 
@@ -36,6 +38,28 @@ const char kHelp[] =
     "                    ending in .png, .jpg, .jpeg, .rgb or .bgr picks it\n"
     "  --quality Q       JPEG quality, 1 to 100 (default 90)\n"
     "  --max-pixels N    refuse frames of more than N pixels (default 268435456)\n"
+    "  --range R         full or limited, the range of the input samples. Limited\n"
+    "                    (video levels: Y 16-235, U and V 16-240) is first spread\n"
+    "                    to full scale by table: Y' = (Y - 16) * 255 / 219 and\n"
+    "                    C' = 128 + (C - 128) * 255 / 224, rounded to nearest\n"
+    "                    (halves away from the midpoint), clamped to 0-255. Full\n"
+    "                    passes the samples unchanged. Default: the y4m\n"
+    "                    XCOLORRANGE tag (FULL or LIMITED); without one, full,\n"
+    "                    with a note.\n"
+    "  --threads N       frames converted and encoded at once (default: the\n"
+    "                    number of cores); the output bytes do not depend on it\n"
+    "  -q, --quiet       errors only\n"
+    "  --version         the version of zelkimg and the library\n"
+    "\n"
+    "The library's conversion (fixed): with u = U - 128 and v = V - 128,\n"
+    "  R = Y + 1.140 v    G = Y - 0.394 u - 0.581 v    B = Y + 2.032 u\n"
+    "in integers with 16 fraction bits (74711 v, 25821 u, 38076 v, 133169 u):\n"
+    "all three rounded down for bgr, R and B rounded to nearest and G down for\n"
+    "rgb, png and jpeg, then clamped to 0-255. Processors with SSE2 and later\n"
+    "use 13-bit factors and can differ by one in a channel. These are the\n"
+    "BT.601 factors of analogue YUV; BT.601 YCbCr uses 1.402, 0.344, 0.714 and\n"
+    "1.772, so beside tools that apply it greys match but saturated colours\n"
+    "differ (reds and greens weaker, blues stronger).\n"
     "\n"
     "Where the frames go:\n"
     "  OUT with %d or %04d   one file per frame, numbered as the frames are:\n"
@@ -76,27 +100,44 @@ std::string WrittenText(const ConvertJob& job, const FrameSink& sink, int64_t ne
            " were written";
 }
 
-// Converts and writes one frame; returns ExitOk or the error reported
-// (a closed standard output is not reported, and ends the job with ExitFailed).
-int WriteFrame(const ConvertJob& job, FrameSource* source, FrameSink* sink, const uint8_t* frame,
-               uint8_t* packed) {
-    const int64_t number = source->nextFrame - 1;
-    if (ConvertFrameEvenPart(source->layout, frame, job.format, packed) != 1) {
-        ReportError("the library failed to convert frame " + std::to_string(number) + " of " +
-                    job.input);
-        return ExitFailed;
-    }
-    // Only a clip of one frame, with no range asked for, writes OUT itself.
-    const bool single = sink->kind == SinkFilePerFrame && !job.rangeGiven && number == 0 &&
-                        SourceAtEnd(source);
+// One frame on its way through: read on the main thread, converted (and,
+// for files of their own, written) by a worker, collected in frame order.
+struct FrameSlot {
+    PixelBuffer frame;  // uninitialised: committed only as a frame arrives
+    PixelBuffer packed;
+    int64_t number;
+    bool single;  // the clip's only frame
+    int status;
+    int done;
+    bool busy;
+};
+
+// Writes a converted frame; returns ExitOk or the error reported (a closed
+// standard output is not reported, and ends the job with ExitFailed).
+int WriteFrame(FrameSink* sink, const I420Layout& layout, FrameSlot* slot) {
     std::string name;
     std::string error;
     int refusal = ExitFailed;
-    const int written = WriteSinkFrame(sink, number, single, packed, source->layout.width & ~1,
-                                       source->layout.height & ~1, &name, &refusal, &error);
+    const int written = WriteSinkFrame(sink, slot->number, slot->single, slot->packed.get(),
+                                       layout.width & ~1, layout.height & ~1, &name, &refusal,
+                                       &error);
     if (written == WriteFailed) ReportFileError(name, error);
     if (written != WriteDone) return written == WriteFailed ? refusal : ExitFailed;
     return ExitOk;
+}
+
+// The worker's part: range, conversion and, when every frame has a file of
+// its own, encoding and writing. Frames for one stream are written when
+// they are collected, in order.
+int ProcessFrame(const ConvertJob& job, FrameSink* sink, const I420Layout& layout,
+                 ColorRange range, FrameSlot* slot) {
+    if (range == RangeLimited) ExpandLimitedRange(layout, slot->frame.get());
+    if (ConvertFrameEvenPart(layout, slot->frame.get(), job.spec.format, slot->packed.get()) != 1) {
+        ReportError("the library failed to convert frame " + std::to_string(slot->number) + " of " +
+                    job.input);
+        return ExitFailed;
+    }
+    return sink->kind == SinkFilePerFrame ? WriteFrame(sink, layout, slot) : ExitOk;
 }
 
 std::string NothingInRangeText(const ConvertJob& job, int64_t frameCount) {
@@ -123,24 +164,53 @@ int64_t FramesExpected(const ConvertJob& job, const FrameSource& source) {
     return EstimateFramesLeft(source);
 }
 
-int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink) {
-    PixelBuffer frame;
-    PixelBuffer packed;
-    std::string error;
-    const int64_t packedBytes =
-        int64_t{3} * (source->layout.width & ~1) * (source->layout.height & ~1);
-    if (!AllocatePixels(&frame, source->layout.frameBytes, &error) ||
-        !AllocatePixels(&packed, packedBytes, &error)) {
-        ReportError(error);
-        return ExitFailed;
+// Waits for the frame in the slot and takes its result; frames are
+// collected in the order they were read.
+int CollectFrame(WorkerPool* pool, FrameSink* sink, const I420Layout& layout, FrameSlot* slot,
+                 Progress* progress, int status) {
+    if (!slot->busy) return ExitOk;
+    WaitTask(pool, &slot->done);
+    slot->busy = false;
+    int frameStatus = slot->status;
+    // After a failure the stream gets nothing more, so that it ends at the
+    // last frame that was in order.
+    if (frameStatus == ExitOk && sink->kind != SinkFilePerFrame) {
+        frameStatus = status == ExitOk ? WriteFrame(sink, layout, slot) : status;
     }
-    int status = SkipToRange(job, source, frame.get());
+    ProgressStep(progress);
+    return frameStatus;
+}
+
+// Reading stays on this thread, since a stream can only be read in order;
+// each frame read is converted and written by a worker while the next ones
+// are read. With threads 1 every step runs here, one frame at a time.
+int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink, ColorRange range) {
+    const int slotCount = job.threads > 1 ? job.threads + 2 : 1;
+    std::vector<FrameSlot> slots(slotCount);
+    std::string error;
+    const I420Layout layout = source->layout;
+    const int64_t packedBytes = int64_t{3} * (layout.width & ~1) * (layout.height & ~1);
+    for (FrameSlot& slot : slots) {
+        slot.busy = false;
+        if (!AllocatePixels(&slot.frame, layout.frameBytes, &error) ||
+            !AllocatePixels(&slot.packed, packedBytes, &error)) {
+            ReportError(error);
+            return ExitFailed;
+        }
+    }
+    int status = SkipToRange(job, source, slots[0].frame.get());
     if (status != ExitOk) return status;
     Progress progress;
     ProgressStart(&progress, "converting", FramesExpected(job, *source));
+    WorkerPool pool;
+    StartWorkers(&pool, job.threads);
+    int64_t submitted = 0;
     while (status == ExitOk && (job.range.last < 0 || source->nextFrame <= job.range.last)) {
+        FrameSlot* slot = &slots[submitted % slotCount];
+        status = CollectFrame(&pool, sink, layout, slot, &progress, status);
+        if (status != ExitOk) break;
         const int64_t number = source->nextFrame;
-        const int got = ReadNextFrame(source, frame.get(), &error);
+        const int got = ReadNextFrame(source, slot->frame.get(), &error);
         if (got == 0 && number == job.range.first) {
             ReportFileError(job.input, NothingInRangeText(job, number));
             status = ExitFailed;
@@ -156,10 +226,24 @@ int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink) {
             ReportFileError(job.input, error + WrittenText(job, *sink, number));
             status = ExitFailed;
         } else {
-            status = WriteFrame(job, source, sink, frame.get(), packed.get());
-            ProgressStep(&progress);
+            // Only a clip of one frame, with no range asked for, writes OUT itself.
+            slot->single = sink->kind == SinkFilePerFrame && !job.rangeGiven && number == 0 &&
+                           SourceAtEnd(source);
+            slot->number = number;
+            slot->busy = true;
+            SubmitTask(&pool, [&job, sink, layout, range, slot] {
+                slot->status = ProcessFrame(job, sink, layout, range, slot);
+            }, &slot->done);
+            ++submitted;
         }
     }
+    // The frames still on their way finish, whatever happened meanwhile.
+    for (int64_t i = 0; i < slotCount; ++i) {
+        FrameSlot* slot = &slots[(submitted + i) % slotCount];
+        const int frameStatus = CollectFrame(&pool, sink, layout, slot, &progress, status);
+        if (status == ExitOk) status = frameStatus;
+    }
+    StopWorkers(&pool);
     ProgressFinish(&progress);
     if (!FinishFrameSink(sink, status == ExitOk, &error)) {
         ReportFileError(sink->output, error);
@@ -195,7 +279,7 @@ int RunConvert(int argc, char** argv) {
         return ExitUsage;
     }
     status = ReportFrameShape(job, source);
-    if (status == ExitOk) status = ConvertFrames(job, &source, &sink);
+    if (status == ExitOk) status = ConvertFrames(job, &source, &sink, ChooseSampleRange(job, source));
     CloseFrameSource(&source);
     return status;
 }

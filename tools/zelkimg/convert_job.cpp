@@ -7,12 +7,13 @@
 #include "output_names.h"
 #include "size_limit.h"
 #include "report.h"
+#include "worker_pool.h"
 
 namespace zelkimg {
 
-const OptionSpec kConvertOptions[] = {{"--size", 1},    {"--frames", 1},
-                                      {"--format", 1},  {"--quality", 1},
-                                      {"--max-pixels", 1}};
+const OptionSpec kConvertOptions[] = {{"--size", 1},    {"--frames", 1},  {"--format", 1},
+                                       {"--quality", 1}, {"--max-pixels", 1}, {"--range", 1},
+                                       {"--threads", 1}};
 const int kConvertOptionCount = int(std::size(kConvertOptions));
 
 int ReadConvertJob(const ParsedArgs& args, ConvertJob* job) {
@@ -41,7 +42,26 @@ int ReadConvertJob(const ParsedArgs& args, ConvertJob* job) {
                                       &error)) {
         return ReportUsage("convert", "frame " + error);
     }
+    const std::string* range = FindOption(args, "--range");
+    job->sampleRange = RangeUnknown;
+    if (range != nullptr && !ParseRangeName(*range, &job->sampleRange)) {
+        return ReportUsage("convert", "unknown range '" + *range + "' (full or limited)");
+    }
+    if (!ParseThreadCount(FindOption(args, "--threads"), &job->threads, &error)) {
+        return ReportUsage("convert", error);
+    }
     return ExitOk;
+}
+
+ColorRange ChooseSampleRange(const ConvertJob& job, const FrameSource& source) {
+    if (job.sampleRange != RangeUnknown) return job.sampleRange;
+    const ColorRange tagged = RangeFromY4mTag(source.colorRange);
+    if (tagged != RangeUnknown) return tagged;
+    const std::string why = source.colorRange.empty()
+                                ? (source.isY4m ? "no XCOLORRANGE tag" : "raw input carries no range")
+                                : "unknown XCOLORRANGE=" + source.colorRange;
+    ReportNote(job.input + ": " + why + "; converting as full range (--range limited for video levels)");
+    return RangeFull;
 }
 
 int OpenConvertInput(const ConvertJob& job, FrameSource* source) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli_args.h"
+#include "color_range.h"
 #include "frame_source.h"
 #include "image_output.h"
 
@@ -22,6 +23,8 @@ struct ConvertJob {
     bool rangeGiven;
     bool raw;
     SizeArg rawSize;
+    ColorRange sampleRange;  // from --range; RangeUnknown: the input's tag decides
+    int threads;
     int64_t maxPixels;
 };
 
@@ -30,5 +33,8 @@ int ReadConvertJob(const ParsedArgs& args, ConvertJob* job);
 // Opens the input as y4m or, with a size, as raw I420. Returns ExitOk or
 // the error already reported.
 int OpenConvertInput(const ConvertJob& job, FrameSource* source);
+// The range the frames are converted from: --range, else the y4m tag, else
+// full (the library's own reading) with a note saying so.
+ColorRange ChooseSampleRange(const ConvertJob& job, const FrameSource& source);
 
 }  // namespace zelkimg

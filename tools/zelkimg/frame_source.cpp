@@ -53,6 +53,7 @@ int ReadY4mStreamHeader(FrameSource* source, std::string* error) {
     if (!ParseY4mHeader(line.substr(magicLength), &header, error)) return 0;
     if (!MakeI420Layout(header.width, header.height, &source->layout, error)) return 0;
     source->interlace = header.interlace;
+    source->colorRange = header.colorRange;
     return 1;
 }
 
@@ -65,6 +66,7 @@ int OpenFrameSource(const std::string& path, FrameSource* source, std::string* e
     source->isY4m = 0;
     source->layout = {};
     source->interlace = 'p';
+    source->colorRange.clear();
     source->fileBytes = -1;
     source->startOffset = 0;
     source->nextFrame = 0;

@@ -15,6 +15,7 @@ struct FrameSource {
     int isY4m;
     I420Layout layout;  // set by the y4m header, or by UseRawLayout
     char interlace;     // y4m I tag ('p' for raw input)
+    std::string colorRange;  // y4m XCOLORRANGE value, "" when untagged
     int64_t fileBytes;  // from startOffset on; -1 when the input is not a regular file
     int64_t startOffset;  // where reading began (standard input may start inside a file)
     int64_t nextFrame;  // number of the next frame to read, from 0

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "ZelkImageUtils.h"
 #include "commands.h"
 #include "report.h"
+#include "version_text.h"
 
 namespace {
 
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     if (std::strcmp(name, "--version") == 0) {
-        std::printf("zelkimg with ZelkImageUtils %d.%d.%d\n", GetMajorVersion(), GetMinorVersion(),
-                    GetBugfixVersion());
+        zelkimg::PrintVersion(stdout);
         return ExitOk;
     }
     // A reader that closes its end of a pipe makes writes fail with EPIPE,

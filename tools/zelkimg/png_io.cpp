@@ -239,6 +239,10 @@ int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t hei
     // Frame sequences are written to be looked at, not archived: the fastest
     // zlib level takes a third less time than the default for a little size.
     png_set_compression_level(png, 1);
+    // One fixed filter instead of trying all five on every row: the up
+    // filter compresses camera and synthetic frames about as well as the
+    // adaptive choice and halves the encoding time.
+    png_set_filter(png, 0, PNG_FILTER_UP);
     std::vector<png_bytep> rows(height);
     for (int32_t y = 0; y < height; ++y) {
         rows[y] = const_cast<png_bytep>(pixels) + size_t{3} * width * y;
