@@ -199,7 +199,8 @@ class Pipes(CliCase):
         self.write("clip.y4m", clip)
         for fmt in ("rgb", "png"):
             with self.subTest(format=fmt):
-                run = subprocess.Popen([ZELKIMG, "convert", "clip.y4m", "-", "--format", fmt],
+                run = subprocess.Popen([ZELKIMG, "convert", "clip.y4m", "-", "--format", fmt,
+                                        "--range", "full"],
                                        cwd=self.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 run.stdout.read(1000)
                 run.stdout.close()

@@ -127,7 +127,7 @@ class OutOfMemory(Measured):
                    bytes(1000))
         for args in (["resize", "in.png", "o.png", "--size", "12000x12000"],
                      ["resize", "in.png", "o.png", "--size", "12000x12000", "--nearest"],
-                     ["convert", "big.y4m", "o.png"]):
+                     ["convert", "big.y4m", "o.png", "--range", "full"]):
             with self.subTest(args=args):
                 # 432 MB of output pixels cannot fit in 256 MB of address space.
                 status, stderr, _ = self.run_measured(*args, limit_memory=256 << 20)

@@ -106,7 +106,7 @@ constexpr int64_t kPipelineBudget = int64_t{1} << 30;
 // One frame on its way through: read on the main thread, converted (and,
 // for files of their own, written) by a worker, collected in frame order.
 struct FrameSlot {
-    PixelBuffer frame;
+    PixelBuffer frame;  // uninitialised: committed only as a frame arrives
     PixelBuffer packed;
     int64_t number;
     bool single;  // the clip's only frame
