@@ -17,8 +17,16 @@ import sys
 
 PEERS = ("opencv", "libyuv")
 FLOORS = ("floor-store", "floor-stream")
-TIERS = ("generic", "sse2", "ssse3", "ssse3movbe", "sse41", "avx", "avx2")
-IMPLS = ("export",) + tuple("engine-" + t for t in TIERS) + PEERS + FLOORS
+# The tiers in order, as the build lists them (--tiers); set by main().
+TIERS = ()
+IMPLS = ()
+
+
+def set_tiers(path):
+    global TIERS, IMPLS
+    with open(path) as f:
+        TIERS = tuple(line.strip() for line in f if line.strip())
+    IMPLS = ("export",) + tuple("engine-" + t for t in TIERS) + PEERS + FLOORS
 TEMPERATURES = ("hot", "cold")
 KIND_TITLES = {
     "linear": "bilinear resize",
@@ -446,7 +454,9 @@ def main():
     parser.add_argument("--opencv-info", help="file holding cv::getBuildInformation()")
     parser.add_argument("--cpu", help="core the run was pinned to")
     parser.add_argument("--min-time", default="?", help="--benchmark_min_time of the run")
+    parser.add_argument("--tiers", required=True, help="the build's tier list (tiers.txt)")
     args = parser.parse_args()
+    set_tiers(args.tiers)
 
     with open(args.json) as f:
         results = json.load(f)

@@ -39,6 +39,6 @@ taskset -c "$cpu" "$build/bench/zelk_bench" \
 mkdir -p docs
 python3 bench/report.py --json "$build/results.json" --markdown docs/benchmarks.md \
   --plot-data "$build/plot.dat" --opencv-info "$build/opencv_build_info.txt" \
-  --cpu "$cpu" --min-time "$min_time"
+  --cpu "$cpu" --min-time "$min_time" --tiers "$build/tiers.txt"
 gnuplot -e "datafile='$build/plot.dat'; outfile='docs/benchmarks.png'" bench/plot.gp
 echo "bench: wrote docs/benchmarks.md and docs/benchmarks.png"

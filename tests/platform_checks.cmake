@@ -9,7 +9,7 @@ set(ZELK_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
 # Every function stays within its tier's instruction set.
 add_test(NAME isa_audit
   COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/audit_isa.py --objdump ${CMAKE_OBJDUMP}
-    $<TARGET_FILE:ZelkImageUtils>)
+    --tiers ${ZELK_TIERS_FILE} $<TARGET_FILE:ZelkImageUtils>)
 
 if(NOT WIN32)
   add_test(NAME elf_exports

@@ -13,7 +13,10 @@ This catches a header template or non-static inline function compiled inside
 an AVX2 unit whose copy the linker then keeps for every caller, a tier unit
 built with the wrong flags, and hand-written instructions above a tier.
 
-usage: audit_isa.py [--objdump PROGRAM] LIBRARY
+usage: audit_isa.py --tiers TIERS_FILE [--objdump PROGRAM] LIBRARY
+
+TIERS_FILE is the build's list of tiers in order (tiers.txt in the build
+directory); a tier's position in it is its level.
 """
 
 import argparse
@@ -21,17 +24,19 @@ import re
 import subprocess
 import sys
 
-TIERS = ["generic", "sse2", "ssse3", "ssse3movbe", "sse41", "avx", "avx2"]
-TIER_LEVEL = {name: level for level, name in enumerate(TIERS)}
-NEVER = 99  # instruction sets no tier is built for
-LEVEL_NAMES = {
-    0: "base x86 and x87",
-    1: "MMX/SSE/SSE2",
-    2: "SSE3/SSSE3",
-    3: "SSSE3 and MOVBE",
-    4: "SSE4.1",
-    5: "AVX (VEX encoding)",
-    6: "AVX2/FMA/BMI",
+# The build's tiers and their levels; set by main() from --tiers.
+TIERS = []
+TIER_LEVEL = {}
+NEVER = "never"  # instruction sets no tier is built for
+# What each tier's flags (cmake/Tiers.cmake) allow, by the build's tier names.
+SET_NAMES = {
+    "generic": "base x86 and x87",
+    "sse2": "MMX/SSE/SSE2",
+    "ssse3": "SSE3/SSSE3",
+    "ssse3movbe": "SSSE3 and MOVBE",
+    "sse41": "SSE4.1",
+    "avx": "AVX (VEX encoding)",
+    "avx2": "AVX2/FMA/BMI",
     NEVER: "an instruction set no tier is built for",
 }
 
@@ -111,37 +116,37 @@ def split_instruction(text):
 
 
 def required_level(mnemonic, operands):
-    """The lowest tier level whose instruction set contains the instruction,
-    or None for one every level has (including XGETBV, which the probe runs
-    only after CPUID reports OSXSAVE)."""
+    """The lowest tier whose instruction set contains the instruction (NEVER
+    for none), or None for one every tier has (including XGETBV, which the
+    probe runs only after CPUID reports OSXSAVE)."""
     m = mnemonic
     if AVX512.search(operands) or m.startswith("{evex}"):
         return NEVER
     if m in NO_TIER_SETS or FMA4.match(m) or m.startswith(("aes", "sha", "vaes", "vsha")):
         return NEVER
     if m == "movbe":
-        return 3
+        return "ssse3movbe"
     if m in BMI or FMA3.match(m):
-        return 6
+        return "avx2"
     if m.startswith("v") and m not in VMX_AND_SVM:
         if m in AVX2_ONLY or m.startswith(("vpbroadcast", "vpsllv", "vpsrlv", "vpsrav",
                                            "vgather", "vpgather")):
-            return 6
+            return "avx2"
         if m in ("vbroadcastss", "vbroadcastsd") and operands.startswith("%xmm"):
-            return 6  # register source
+            return "avx2"  # register source
         if YMM.search(operands) and (m.startswith("vp") and not m.startswith(AVX_YMM_VP)
                                      or m in ("vmpsadbw", "vmovntdqa")):
-            return 6  # 256-bit integer operation
-        return 5
+            return "avx2"  # 256-bit integer operation
+        return "avx"
     base = m
     if m == "pextrw" and not operands.split(",")[-1].startswith("%"):
-        return 4  # memory destination
+        return "sse41"  # memory destination
     if base in SSE41:
-        return 4
+        return "sse41"
     if base in SSE3_SSSE3:
-        return 2
+        return "ssse3"
     if VECTOR_REGISTER.search(operands) or base in SSE_WITHOUT_VECTOR_REGISTERS:
-        return 1
+        return "sse2"
     return None
 
 
@@ -164,13 +169,15 @@ def tier_of(symbol, demangled=None):
     return TIERS[min(found)] if found else None
 
 
-def allowed(level, tier, baseline):
+def allowed(needs, tier, baseline):
     """Whether code of `tier` (None: reached from the generic tier) may run an
-    instruction of `level`."""
-    own = baseline if tier is None or tier == "generic" else TIER_LEVEL[tier]
-    if level == 3:  # MOVBE: only its own tier is built for processors with it
+    instruction that needs tier `needs`."""
+    if needs == NEVER:
+        return False
+    own = baseline if tier is None or tier == "generic" else tier
+    if needs == "ssse3movbe":  # MOVBE: only its own tier is built for processors with it
         return tier == "ssse3movbe"
-    return level <= own
+    return TIER_LEVEL[needs] <= TIER_LEVEL[own]
 
 
 def demangle(names):
@@ -194,9 +201,9 @@ def audit(objdump, library):
     header = subprocess.run([objdump, "-f", library], capture_output=True, text=True,
                             check=True).stdout
     if "x86-64" in header:
-        baseline, word = 1, "x86-64"
+        baseline, word = "sse2", "x86-64"
     elif "i386" in header:
-        baseline, word = 0, "32-bit"
+        baseline, word = "generic", "32-bit"
     else:
         sys.exit(f"audit_isa: {library}: not an x86 binary:\n{header}")
 
@@ -223,12 +230,12 @@ def audit(objdump, library):
             continue
         instructions += 1
         mnemonic, operands = split_instruction(insn.group(2))
-        level = required_level(mnemonic, operands)
-        if level is None or allowed(level, tier, baseline) or whitelisted(symbol):
+        needs = required_level(mnemonic, operands)
+        if needs is None or allowed(needs, tier, baseline) or whitelisted(symbol):
             continue
-        violations.setdefault(symbol, []).append((insn.group(1), insn.group(2).strip(), level))
+        violations.setdefault(symbol, []).append((insn.group(1), insn.group(2).strip(), needs))
 
-    print(f"audit_isa: {library} ({word}, generic tier baseline: {LEVEL_NAMES[baseline]})")
+    print(f"audit_isa: {library} ({word}, generic tier baseline: {SET_NAMES[baseline]})")
     print(f"audit_isa: {functions} symbols, {instructions} instructions")
     failed = False
     missing = [t for t in TIERS if t not in tiers_seen]
@@ -239,12 +246,12 @@ def audit(objdump, library):
     for symbol, found in violations.items():
         tier = tier_of(symbol, names.get(symbol))
         where = f"zelk::{tier}" if tier else "code reached from the generic tier"
-        own = baseline if tier in (None, "generic") else TIER_LEVEL[tier]
+        own = baseline if tier in (None, "generic") else tier
         print(f"audit_isa: FAIL {names.get(symbol, symbol)}  [{symbol}]")
-        print(f"    belongs to {where}, which may use {LEVEL_NAMES[own]} only; "
+        print(f"    belongs to {where}, which may use {SET_NAMES[own]} only; "
               f"{len(found)} instruction(s) beyond that:")
-        for address, text, level in found[:8]:
-            print(f"    {address}: {text}    <- {LEVEL_NAMES[level]}")
+        for address, text, needs in found[:8]:
+            print(f"    {address}: {text}    <- {SET_NAMES[needs]}")
         if len(found) > 8:
             print(f"    ... and {len(found) - 8} more")
         failed = True
@@ -258,8 +265,17 @@ def audit(objdump, library):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--objdump", default="objdump")
+    parser.add_argument("--tiers", required=True, help="the build's tier list (tiers.txt)")
     parser.add_argument("library")
     args = parser.parse_args()
+    with open(args.tiers) as f:
+        TIERS[:] = [line.strip() for line in f if line.strip()]
+    TIER_LEVEL.update({name: level for level, name in enumerate(TIERS)})
+    unknown = [t for t in TIERS if t not in SET_NAMES] + [t for t in SET_NAMES
+                                                           if t != NEVER and t not in TIERS]
+    if unknown:
+        sys.exit(f"audit_isa: {args.tiers}: tiers {unknown} lack an instruction-set entry here "
+                 "(SET_NAMES and required_level)")
     sys.exit(audit(args.objdump, args.library))
 
 

@@ -102,7 +102,7 @@ struct PackedRow {
     __m128i part[3];  // output bytes 0-15, 16-31, 32-47
 };
 
-#if ZELK_TIER_LEVEL >= 2
+#if ZELK_HAS_PSHUFB
 
 // Byte shuffles from the three channel vectors into pixel order: output byte
 // k is channel k % 3 of pixel k / 3, found at byte p / 2 (even p) or
@@ -217,7 +217,7 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
     StoreRow48<kAligned>(d1, PackRow(ChannelBytesOf<kRgb>(row1, c)));
 }
 
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
 #include "color/yuv420_lanes_avx2.inl"
 #endif
 
@@ -232,7 +232,7 @@ static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, con
                                        const uint8_t* v, uint8_t* d0, uint8_t* d1,
                                        int32_t halfWidth) {
     int32_t left = halfWidth;
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
     for (; left >= 16; left -= 16) {
         ConvertGroup16<kRgb, kAligned>(y0, y1, u, v, d0, d1);
         y0 += 32;

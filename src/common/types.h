@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/tier_list.h"
+
 namespace zelk {
 
 struct ImageSize {
@@ -49,16 +51,14 @@ enum BorderSide : int32_t {
     BorderSideRight = 0x80,
 };
 
-enum CpuTier : int32_t {
-    TierGeneric = 0,
-    TierSse2 = 1,
-    TierSsse3 = 2,
-    TierSsse3Movbe = 3,
-    TierSse41 = 4,
-    TierAvx = 5,
-    TierAvx2 = 6,
-};
+#define ZELK_TIER_ENUMERATOR(value, Enum, ns, Fallback, note, arg) Tier##Enum = value,
+#define ZELK_TIER_COUNT_ONE(value, Enum, ns, Fallback, note, arg) +1
 
-constexpr int kTierCount = 7;
+enum CpuTier : int32_t { ZELK_FOR_EACH_TIER(ZELK_TIER_ENUMERATOR, ~) };
+
+constexpr int kTierCount = 0 ZELK_FOR_EACH_TIER(ZELK_TIER_COUNT_ONE, ~);
+
+#undef ZELK_TIER_ENUMERATOR
+#undef ZELK_TIER_COUNT_ONE
 
 }  // namespace zelk

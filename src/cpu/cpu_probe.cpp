@@ -1,5 +1,7 @@
 #include "cpu/cpu_probe.h"
 
+#include "common/tier_info.h"
+
 namespace zelk {
 
 int32_t selectedTier = 0;
@@ -76,10 +78,6 @@ void InitDispatch() { selectedTier = ProbedTier(); }
 
 CpuTier SelectedTier() { return static_cast<CpuTier>(selectedTier); }
 
-const char* TierName(int32_t tier) {
-    static const char* const kNames[kTierCount] = {"generic", "sse2", "ssse3", "ssse3movbe",
-                                                   "sse41",   "avx",  "avx2"};
-    return tier >= 0 && tier < kTierCount ? kNames[tier] : "unknown";
-}
+const char* TierName(int32_t tier) { return IsTier(tier) ? kTierNames[tier] : "unknown"; }
 
 }  // namespace zelk

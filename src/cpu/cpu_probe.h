@@ -41,8 +41,7 @@ CpuTier SelectedTier();
 // The tier the rules choose for this processor's probe (what InitDispatch
 // stores), for tools and tests that run beside the library.
 CpuTier ProbedTier();
-// "generic", "sse2", "ssse3", "ssse3movbe", "sse41", "avx", "avx2";
-// "unknown" outside 0..6.
+// The tier's name ("generic", "sse2", ...); "unknown" for no tier.
 const char* TierName(int32_t tier);
 
 // Process-wide state, statically initialised to zero.

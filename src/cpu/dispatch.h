@@ -1,39 +1,83 @@
-// Dispatched engine routines: each forwards its arguments unchanged to the
-// variant of the selected tier. The tables are exposed for tests.
+// The dispatched engine routines, built from their one declaration in
+// common/routines.h. For each routine this gives, at compile time:
+//   routine::<Name>     its description: type, tiers with builds, variants
+//   k<Name>Table        its seven slots; slot t holds the variant that runs
+//                       at CpuTier t (its own, or its fallback's)
+//   zelk::<Name>        the forwarder: reads the selected tier and calls that
+//                       slot with its arguments unchanged (a tail call)
 #pragma once
 
+// Tier units are built with wider instruction sets than the baseline; an
+// inline forwarder instantiated there could be the copy the linker keeps.
+#if defined(ZELK_TIER)
+#error "tier units never include the dispatch"
+#endif
+
+#include <cstddef>
+#include <utility>
+
 #include "common/routines.h"
+#include "common/tier_info.h"
+#include "cpu/cpu_probe.h"
 
 namespace zelk {
 
-extern const QueryResizeSizesFn kQueryResizeSizesTable[kTierCount];
-extern const InitResizeFn kInitResizeNearestTable[kTierCount];
-extern const QueryResizeBufferSizeFn kQueryResizeBufferSizeTable[kTierCount];
-extern const ResizeNearestC3Fn kResizeNearestC3Table[kTierCount];
-extern const InitResizeFn kInitResizeLinearTable[kTierCount];
-extern const ResizeLinearC3Fn kResizeLinearC3Table[kTierCount];
-extern const AlignedAllocFn kAlignedAllocTable[kTierCount];
-extern const AlignedFreeFn kAlignedFreeTable[kTierCount];
-extern const Yuv420ToC3Fn kYuv420ToBgrC3Table[kTierCount];
-extern const Yuv420ToC3Fn kYuv420ToRgbC3Table[kTierCount];
+template <typename Fn>
+struct DispatchTable {
+    Fn* slot[kTierCount];
+};
 
-int32_t QueryResizeSizes(ImageSize srcSize, ImageSize dstSize, int32_t kind,
-                         int32_t antialiasing, uint32_t* specSize, uint32_t* setupBufferSize);
-int32_t InitResizeNearest(ImageSize srcSize, ImageSize dstSize, uint8_t* spec);
-int32_t QueryResizeBufferSize(const uint8_t* spec, ImageSize dstSize, int32_t channels,
-                              uint32_t* bufferSize);
-int32_t ResizeNearestC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                        ImagePoint dstOffset, ImageSize dstSize, const uint8_t* spec,
-                        uint8_t* buffer);
-int32_t InitResizeLinear(ImageSize srcSize, ImageSize dstSize, uint8_t* spec);
-int32_t ResizeLinearC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                       ImagePoint dstOffset, ImageSize dstSize, int32_t border,
-                       const uint8_t* borderValue, const uint8_t* spec, uint8_t* buffer);
-uint8_t* AlignedAlloc(int32_t size);
-void AlignedFree(void* ptr);
-int32_t Yuv420ToBgrC3(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
-                      int32_t dstStep, int32_t width, int32_t height);
-int32_t Yuv420ToRgbC3(const uint8_t* const* planes, const int32_t* steps, uint8_t* dst,
-                      int32_t dstStep, int32_t width, int32_t height);
+namespace routine {
+
+// Variant<t>() names tier t's build; it exists only for tiers with a build
+// (discarded branches never refer to the others).
+#define ZELK_VARIANT_OF_TIER(value, Enum, ns, Fallback, note, name) \
+    if constexpr (tier == value) return &ns::name;
+#define ZELK_DESCRIBE_ROUTINE(name, type, builtTiers)                                     \
+    struct name {                                                                          \
+        using Fn = type;                                                                   \
+        static constexpr TierSet built = builtTiers;                                       \
+        static_assert(TierSetHas(built, TierGeneric), #name " needs a generic build");     \
+        template <int tier>                                                                \
+        static constexpr Fn* Variant() {                                                   \
+            static_assert(TierSetHas(built, tier), "no build of " #name " at this tier");  \
+            ZELK_FOR_EACH_TIER(ZELK_VARIANT_OF_TIER, name)                                 \
+            return nullptr;                                                                \
+        }                                                                                  \
+    };
+
+ZELK_DISPATCHED_ROUTINES(ZELK_DESCRIBE_ROUTINE)
+
+#undef ZELK_DESCRIBE_ROUTINE
+#undef ZELK_VARIANT_OF_TIER
+
+}  // namespace routine
+
+template <typename Routine, std::size_t... tier>
+constexpr DispatchTable<typename Routine::Fn> BuildDispatchTable(std::index_sequence<tier...>) {
+    return {{Routine::template Variant<ServingTier(Routine::built, tier)>()...}};
+}
+
+// Constant-initialised: the tables are filled before any code runs.
+template <typename Routine>
+inline constexpr DispatchTable<typename Routine::Fn> kDispatchTable =
+    BuildDispatchTable<Routine>(std::make_index_sequence<kTierCount>());
+
+template <typename Routine, typename Fn = typename Routine::Fn>
+struct Forwarder;
+
+template <typename Routine, typename R, typename... A>
+struct Forwarder<Routine, R(A...)> {
+    static R Call(A... args) { return kDispatchTable<Routine>.slot[selectedTier](args...); }
+};
+
+#define ZELK_DEFINE_DISPATCH(name, type, built)                                       \
+    inline constexpr type* const(&k##name##Table)[kTierCount] =                         \
+        kDispatchTable<routine::name>.slot;                                            \
+    inline constexpr type& name = Forwarder<routine::name>::Call;
+
+ZELK_DISPATCHED_ROUTINES(ZELK_DEFINE_DISPATCH)
+
+#undef ZELK_DEFINE_DISPATCH
 
 }  // namespace zelk

@@ -23,7 +23,7 @@ static inline BorderWeight VerticalBorderWeight(const float* table, int32_t row)
     return BorderWeight{table[row]};
 }
 
-#if ZELK_TIER_LEVEL == 1
+#if ZELK_HAS_SSE2
 // a + (b - a) * f in single precision, product and sum each rounded.
 static inline uint8_t BorderBlend(int32_t a, int32_t b, BorderWeight weight) {
     const float product = static_cast<float>(b - a) * weight.fraction;

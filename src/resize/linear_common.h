@@ -1,6 +1,5 @@
-// Small helpers shared by the bilinear tier units. Everything here has
-// internal linkage, so each tier unit keeps its own copy, built with its
-// own instruction set.
+// Small helpers shared by the bilinear tier units (static: see the linkage
+// rule in common/tier_unit.h).
 #pragma once
 
 #include <stddef.h>

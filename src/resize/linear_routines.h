@@ -1,12 +1,27 @@
 // Internal routines of the bilinear resize, one variant per tier. The float
 // tiers (generic, sse2) keep 32-bit float fractions and row buffers; the
-// fixed-point tiers (ssse3 to avx2) keep Q14 weights and Q6 row buffers.
-// Each tier's resize driver calls only its own tier's variants.
+// fixed-point tiers (ssse3 to avx2), which need SSSE3's byte shuffles and
+// multiply-adds, keep Q14 weights and Q6 row buffers. Each tier's resize
+// driver calls only its own tier's variants.
 #pragma once
 
 #include <cstdint>
 
+#include "common/tier_list.h"
+#include "common/types.h"
 #include "resize/resize_spec.h"
+
+namespace zelk {
+
+// Whether a tier's bilinear resize works in single-precision floats.
+constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
+
+}  // namespace zelk
+
+#if defined(ZELK_TIER_LEVEL)
+// The same, for the tier unit being compiled.
+#define ZELK_LINEAR_FLOAT_TIER (!ZELK_HAS_PSHUFB)
+#endif
 
 #define ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(ns)                                                \
     namespace zelk {                                                                          \
@@ -45,13 +60,16 @@
     }                                                                                           \
     }
 
-ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(generic)
-ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(sse2)
-ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ssse3)
-ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ssse3movbe)
-ZELK_DECLARE_LINEAR_FIXED_ROUTINES(sse41)
-ZELK_DECLARE_LINEAR_FIXED_ROUTINES(avx)
-ZELK_DECLARE_LINEAR_FIXED_ROUTINES(avx2)
+// Both sets are declared in every tier namespace (as overloads); a tier
+// defines the set of its arithmetic (LinearUsesFloat) and nothing refers to
+// the other.
+#define ZELK_DECLARE_LINEAR_ROUTINES(value, Enum, ns, Fallback, note, arg) \
+    ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(ns)                                 \
+    ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ns)
+
+ZELK_FOR_EACH_TIER(ZELK_DECLARE_LINEAR_ROUTINES, ~)
+
+#undef ZELK_DECLARE_LINEAR_ROUTINES
 
 namespace zelk {
 namespace avx2 {

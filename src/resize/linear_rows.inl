@@ -25,7 +25,7 @@ struct LinearRowsPlan {
     uint32_t wideColumns;
     const int16_t* channelWeights;
 #endif
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
     const avx2::LinearWindowPlan* windows;
 #endif
 };
@@ -35,7 +35,7 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
     const uint8_t* row = OffsetBy(plan.origin, rowOffset);
 #if ZELK_LINEAR_FLOAT_TIER
     LinearHorizontalPassC3(row, plan.width, plan.columnOffsets, plan.hWeights, out);
-#elif ZELK_TIER_LEVEL >= 6
+#elif ZELK_HAS_AVX2
     const uint32_t done = plan.windows->blocks * plan.windows->blockColumns;
     if (done > 0) {
         avx2::LinearHorizontalWindowsC3(row, plan.columnOffsets, plan.windows, plan.channelWeights,

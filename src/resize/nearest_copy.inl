@@ -9,7 +9,7 @@
 #include "resize/nearest_row_layout.h"
 #include "resize/resize_region.h"
 
-#if ZELK_TIER_LEVEL >= 2
+#if ZELK_HAS_PSHUFB
 #include "resize/nearest_shuffle.inl"
 #endif
 
@@ -66,7 +66,7 @@ void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t hei
             memmove(dstRow, previous, rowBytes);
         } else {
             const uint8_t* srcRow = src + rowOffsets[i];
-#if ZELK_TIER_LEVEL >= 2
+#if ZELK_HAS_PSHUFB
             ShuffleRowBlocksC3(srcRow, dstRow, layout);
 #endif
             CopyRowPixelsC3(srcRow, dstRow, layout);

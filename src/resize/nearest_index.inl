@@ -18,7 +18,7 @@
 
 #include "resize/resize_region.h"
 
-#if ZELK_TIER_LEVEL >= 1
+#if ZELK_HAS_SSE2
 #include <immintrin.h>
 #endif
 
@@ -37,7 +37,7 @@ double AxisRatio(uint32_t srcLength, uint32_t dstLength) {
 
 inline int32_t IndexAt(int32_t i, double ratio) {
     const double centre = double(i) + 0.5;
-#if ZELK_TIER_LEVEL == 6
+#if ZELK_HAS_AVX2
     return _mm_cvttsd_si32(
         _mm_fmsub_sd(_mm_set_sd(centre), _mm_set_sd(ratio), _mm_set_sd(kBoundaryBias)));
 #else
@@ -45,8 +45,8 @@ inline int32_t IndexAt(int32_t i, double ratio) {
 #endif
 }
 
-// Tiers 1, 2, 4, 5 and 6 fill whole blocks from an aligned entry on.
-#if ZELK_TIER_LEVEL != 0 && ZELK_TIER_LEVEL != 3
+// The vector tiers but the MOVBE one fill whole blocks from an aligned entry on.
+#if ZELK_HAS_SSE2 && !ZELK_MOVBE_TIER
 // Entries in front of the first boundary-aligned entry, at most count.
 inline int32_t EntriesBeforeBoundary(const int32_t* table, uintptr_t boundary, int32_t count) {
     const uintptr_t misalignment = (0u - reinterpret_cast<uintptr_t>(table)) & (boundary - 1);
@@ -57,7 +57,7 @@ inline int32_t EntriesBeforeBoundary(const int32_t* table, uintptr_t boundary, i
 // Fills entries [i, count) from the first aligned entry on, in whole
 // blocks; returns the first entry left for the scalar tail.
 inline int32_t FillAlignedBlocks(int32_t* table, int32_t i, int32_t count, double ratio) {
-#if ZELK_TIER_LEVEL == 1 || ZELK_TIER_LEVEL == 2 || ZELK_TIER_LEVEL == 4
+#if !ZELK_HAS_AVX
     const __m128d r = _mm_set1_pd(ratio);
     const __m128d bias = _mm_set1_pd(kBoundaryBias);
     const __m128d four = _mm_set1_pd(4.0);
@@ -70,7 +70,7 @@ inline int32_t FillAlignedBlocks(int32_t* table, int32_t i, int32_t count, doubl
         low = _mm_add_pd(low, four);
         high = _mm_add_pd(high, four);
     }
-#elif ZELK_TIER_LEVEL == 5
+#elif !ZELK_HAS_AVX2
     const __m256d r = _mm256_set1_pd(ratio);
     const __m256d bias = _mm256_set1_pd(kBoundaryBias);
     const __m256d four = _mm256_set1_pd(4.0);
@@ -81,7 +81,7 @@ inline int32_t FillAlignedBlocks(int32_t* table, int32_t i, int32_t count, doubl
         _mm_store_si128(reinterpret_cast<__m128i*>(table + i), v);
         centres = _mm256_add_pd(centres, four);
     }
-#elif ZELK_TIER_LEVEL == 6
+#else
     const __m256d r = _mm256_set1_pd(ratio);
     const __m256d bias = _mm256_set1_pd(kBoundaryBias);
     const __m256d eight = _mm256_set1_pd(8.0);
@@ -105,14 +105,14 @@ void FillNearestIndexTable(int32_t* table, uint32_t srcLength, uint32_t dstLengt
     const double ratio = AxisRatio(srcLength, dstLength);
     const int32_t count = static_cast<int32_t>(dstLength);
     int32_t i = 0;
-#if ZELK_TIER_LEVEL == 3
+#if ZELK_MOVBE_TIER
     // Scalar, two entries per step.
     for (; i + 2 <= count; i += 2) {
         table[i] = IndexAt(i, ratio);
         table[i + 1] = IndexAt(i + 1, ratio);
     }
-#elif ZELK_TIER_LEVEL != 0
-    const int32_t head = EntriesBeforeBoundary(table, ZELK_TIER_LEVEL == 6 ? 32 : 16, count);
+#elif ZELK_HAS_SSE2
+    const int32_t head = EntriesBeforeBoundary(table, ZELK_HAS_AVX2 ? 32 : 16, count);
     for (; i < head; ++i) table[i] = IndexAt(i, ratio);
     i = FillAlignedBlocks(table, i, count, ratio);
 #endif

@@ -1,8 +1,7 @@
 // The destination region of a resize call, the source pixel under its
-// top-left corner, and the checks both resize routines share. Included by
-// the resize units of every tier, so the helpers live in the including
-// unit's tier namespace and have internal linkage: no copy built for one
-// instruction set can serve another tier.
+// top-left corner, and the checks the resize routines share. Included by the
+// resize units of every tier; its helpers live in the including unit's tier
+// namespace (see common/tier_unit.h).
 #pragma once
 
 #if !defined(ZELK_TIER)
@@ -35,10 +34,9 @@ static inline double ReducedRatio(const AxisMap& map) {
     return StoredDouble(double(map.srcReduced) / double(map.dstReduced));
 }
 
-// The checks both setup routines run first, in their order.
-static inline int32_t CheckSetupArguments(ImageSize srcSize, ImageSize dstSize,
-                                          const uint8_t* spec) {
-    if (spec == nullptr) return StatusNullPointer;
+// The size checks of the setup routines and the record query, in their
+// order: any zero length first, then any negative one.
+static inline int32_t CheckResizeSizes(ImageSize srcSize, ImageSize dstSize) {
     if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0) {
         return StatusNoOperation;
     }
@@ -46,6 +44,13 @@ static inline int32_t CheckSetupArguments(ImageSize srcSize, ImageSize dstSize,
         return StatusSizeError;
     }
     return StatusOk;
+}
+
+// The checks both setup routines run first, in their order.
+static inline int32_t CheckSetupArguments(ImageSize srcSize, ImageSize dstSize,
+                                          const uint8_t* spec) {
+    if (spec == nullptr) return StatusNullPointer;
+    return CheckResizeSizes(srcSize, dstSize);
 }
 
 // The checks both resize routines run, in their order, up to the record's

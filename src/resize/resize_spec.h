@@ -74,8 +74,7 @@ static_assert(offsetof(AxisMap, highBorderCount) == 48, "last word, then padding
 static_assert(63 + kResizeSpecPayloadOffset <= 244, "queried record size covers the header");
 
 // The record sits at the first 64-byte boundary at or after the block start.
-// Helpers in headers that tier units include have internal linkage, so the
-// linker can never merge a copy built for one tier into another.
+// (Static helpers: see the linkage rule in common/tier_unit.h.)
 static inline std::size_t ResizeSpecOffset(const void* block) {
     return static_cast<std::size_t>((0u - reinterpret_cast<uintptr_t>(block)) & 63u);
 }

@@ -59,8 +59,8 @@ TEST_P(Yuv420ExamplesTest, WorkedExamples) {
                   zelk::StatusOk);
         for (int x : {0, 16}) {
             const bool leftover = x == 16;
-            const Bytes& want = tier() == 0 ? e.generic
-                                : leftover && tier() == 1 && e.order == YuvOrder::Rgb
+            const Bytes& want = tier() == zelk::TierGeneric ? e.generic
+                                : leftover && tier() == zelk::TierSse2 && e.order == YuvOrder::Rgb
                                     ? e.sse2Leftover
                                     : e.lanes;
             if (want == kAny) continue;

@@ -23,7 +23,7 @@ using ref::YuvOrder;
 
 constexpr uint8_t kSentinel = 0xA7;
 
-inline Yuv420ToC3Fn Yuv420Routine(YuvOrder order, int tier) {
+inline Yuv420ToC3Fn* Yuv420Routine(YuvOrder order, int tier) {
     return order == YuvOrder::Bgr ? kYuv420ToBgrC3Table[tier] : kYuv420ToRgbC3Table[tier];
 }
 

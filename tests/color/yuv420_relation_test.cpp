@@ -131,7 +131,7 @@ Relation RelationToGeneric(YuvOrder order, int tier, int blocks, const Terms& ge
 class Yuv420RelationTest : public zelk::test::PerTierTest {};
 
 TEST_P(Yuv420RelationTest, BgrAgainstGeneric) {
-    if (tier() == 0) GTEST_SKIP() << "the generic tier is the baseline";
+    if (tier() == zelk::TierGeneric) GTEST_SKIP() << "the generic tier is the baseline";
     const Terms generic = MeasureTerms(YuvOrder::Bgr, 0, 256);
     for (int blocks : {256, 7}) {
         SCOPED_TRACE(blocks);
@@ -148,7 +148,7 @@ TEST_P(Yuv420RelationTest, BgrAgainstGeneric) {
 }
 
 TEST_P(Yuv420RelationTest, RgbAgainstGeneric) {
-    if (tier() == 0) GTEST_SKIP() << "the generic tier is the baseline";
+    if (tier() == zelk::TierGeneric) GTEST_SKIP() << "the generic tier is the baseline";
     const Terms generic = MeasureTerms(YuvOrder::Rgb, 0, 256);
     for (int blocks : {256, 7}) {
         SCOPED_TRACE(blocks);
@@ -159,7 +159,7 @@ TEST_P(Yuv420RelationTest, RgbAgainstGeneric) {
         EXPECT_TRUE(higher.pairs[kB].empty());
         EXPECT_EQ(ByOneSample(lower, kR, false).size(), 127u);
         EXPECT_TRUE(higher.pairs[kR].empty());
-        if (tier() == 1 && blocks == 7) {
+        if (tier() == zelk::TierSse2 && blocks == 7) {
             // Leftover blocks of the SSE2 kernel: the green of tier 0.
             EXPECT_TRUE(lower.pairs[kG].empty());
             EXPECT_TRUE(higher.pairs[kG].empty());

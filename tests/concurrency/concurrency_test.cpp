@@ -25,7 +25,7 @@ using namespace zelk;
 using namespace zelk::test;
 
 constexpr int kExportThreads = 16;
-constexpr int kCallsPerThread = 150;
+constexpr int kCallsPerThread = 1000;
 constexpr int kTileThreads = 8;
 
 // Runs `calls` random export calls; returns how many differed from the

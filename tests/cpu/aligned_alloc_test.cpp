@@ -14,8 +14,8 @@ using zelk::AlignedFreeFn;
 // The three builds of the allocator, as the tables reach them.
 class AlignedAllocTest : public zelk::test::PerTierTest {
 protected:
-    AlignedAllocFn alloc() const { return zelk::kAlignedAllocTable[tier()]; }
-    AlignedFreeFn release() const { return zelk::kAlignedFreeTable[tier()]; }
+    AlignedAllocFn* alloc() const { return zelk::kAlignedAllocTable[tier()]; }
+    AlignedFreeFn* release() const { return zelk::kAlignedFreeTable[tier()]; }
 };
 
 TEST_P(AlignedAllocTest, RefusesSizesOfZeroAndBelow) {

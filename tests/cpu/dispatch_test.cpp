@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-
+#include <array>
 #include <cstdint>
-#include <cstring>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "common/tier_info.h"
 #include "cpu/cpu_probe.h"
 #include "cpu/dispatch.h"
-#include "guarded_memory.h"
 
 namespace zelk {
 // Argument records compare by value, so recorded calls can be checked
@@ -23,64 +21,109 @@ static bool operator==(ImagePoint a, ImagePoint b) { return a.x == b.x && a.y ==
 
 namespace {
 
-using Entry = const void*;
+using zelk::kTierCount;
+using zelk::TierSet;
 
-template <typename Fn>
-Entry E(Fn fn) {
-    return reinterpret_cast<Entry>(fn);
+// Tier t's own build of routine R, or null where R has none at t.
+template <typename R, int tier>
+const void* OwnBuild() {
+    if constexpr (zelk::TierSetHas(R::built, tier)) {
+        return reinterpret_cast<const void*>(R::template Variant<tier>());
+    } else {
+        return nullptr;
+    }
 }
 
-// The seven slots of a table, named by the namespace of the variant each
-// slot must hold.
-#define ZELK_SLOTS(fn, t0, t1, t2, t3, t4, t5, t6)                                     \
-    {                                                                                  \
-        E(&zelk::t0::fn), E(&zelk::t1::fn), E(&zelk::t2::fn), E(&zelk::t3::fn),       \
-            E(&zelk::t4::fn), E(&zelk::t5::fn), E(&zelk::t6::fn)                       \
-    }
-#define ZELK_OWN_SLOTS(fn) ZELK_SLOTS(fn, generic, sse2, ssse3, ssse3movbe, sse41, avx, avx2)
+template <typename R, int... tier>
+std::array<const void*, kTierCount> OwnBuilds(std::integer_sequence<int, tier...>) {
+    return {OwnBuild<R, tier>()...};
+}
 
-TEST(DispatchTables, EverySlotHoldsTheVariantOfItsTier) {
-    struct Row {
-        const char* name;
-        const void* table;  // seven function pointers
-        Entry expected[zelk::kTierCount];
-    };
-    const Row rows[] = {
-        {"QueryResizeSizes", zelk::kQueryResizeSizesTable, ZELK_OWN_SLOTS(QueryResizeSizes)},
-        {"InitResizeNearest", zelk::kInitResizeNearestTable, ZELK_OWN_SLOTS(InitResizeNearest)},
-        {"QueryResizeBufferSize", zelk::kQueryResizeBufferSizeTable,
-         ZELK_OWN_SLOTS(QueryResizeBufferSize)},
-        {"ResizeNearestC3", zelk::kResizeNearestC3Table, ZELK_OWN_SLOTS(ResizeNearestC3)},
-        {"InitResizeLinear", zelk::kInitResizeLinearTable, ZELK_OWN_SLOTS(InitResizeLinear)},
-        {"ResizeLinearC3", zelk::kResizeLinearC3Table, ZELK_OWN_SLOTS(ResizeLinearC3)},
+template <typename R>
+std::array<const void*, kTierCount> SlotsOf() {
+    std::array<const void*, kTierCount> slots;
+    for (int t = 0; t < kTierCount; ++t) {
+        slots[t] = reinterpret_cast<const void*>(zelk::kDispatchTable<R>.slot[t]);
+    }
+    return slots;
+}
+
+struct TableCase {
+    const char* name;
+    std::array<const void*, kTierCount> slots;
+    std::array<const void*, kTierCount> builds;
+    int servedBy[kTierCount];  // the tier whose build each slot must hold
+};
+
+#define ZELK_TABLE_CASE(name, ...)                                                       \
+    TableCase {                                                                          \
+        #name, SlotsOf<zelk::routine::name>(),                                           \
+            OwnBuilds<zelk::routine::name>(std::make_integer_sequence<int, kTierCount>()), \
+        {                                                                                \
+            __VA_ARGS__                                                                  \
+        }                                                                                \
+    }
+
+TEST(DispatchTables, EverySlotHoldsTheBuildTheTierRulesGiveIt) {
+    const TableCase cases[] = {
+        ZELK_TABLE_CASE(QueryResizeSizes, 0, 1, 2, 3, 4, 5, 6),
+        ZELK_TABLE_CASE(InitResizeNearest, 0, 1, 2, 3, 4, 5, 6),
+        ZELK_TABLE_CASE(QueryResizeBufferSize, 0, 1, 2, 3, 4, 5, 6),
+        ZELK_TABLE_CASE(ResizeNearestC3, 0, 1, 2, 3, 4, 5, 6),
+        ZELK_TABLE_CASE(InitResizeLinear, 0, 1, 2, 3, 4, 5, 6),
+        ZELK_TABLE_CASE(ResizeLinearC3, 0, 1, 2, 3, 4, 5, 6),
         // Three builds of the allocator serve all seven tiers.
-        {"AlignedAlloc", zelk::kAlignedAllocTable,
-         ZELK_SLOTS(AlignedAlloc, generic, sse2, ssse3, ssse3, sse2, sse2, sse2)},
-        {"AlignedFree", zelk::kAlignedFreeTable,
-         ZELK_SLOTS(AlignedFree, generic, sse2, ssse3, ssse3, sse2, sse2, sse2)},
-        // The MOVBE tier converts with the SSSE3 variant.
-        {"Yuv420ToBgrC3", zelk::kYuv420ToBgrC3Table,
-         ZELK_SLOTS(Yuv420ToBgrC3, generic, sse2, ssse3, ssse3, sse41, avx, avx2)},
-        {"Yuv420ToRgbC3", zelk::kYuv420ToRgbC3Table,
-         ZELK_SLOTS(Yuv420ToRgbC3, generic, sse2, ssse3, ssse3, sse41, avx, avx2)},
+        ZELK_TABLE_CASE(AlignedAlloc, 0, 1, 2, 2, 1, 1, 1),
+        ZELK_TABLE_CASE(AlignedFree, 0, 1, 2, 2, 1, 1, 1),
+        // The MOVBE tier converts with the SSSE3 build.
+        ZELK_TABLE_CASE(Yuv420ToBgrC3, 0, 1, 2, 2, 4, 5, 6),
+        ZELK_TABLE_CASE(Yuv420ToRgbC3, 0, 1, 2, 2, 4, 5, 6),
     };
-    for (const Row& row : rows) {
-        Entry slots[zelk::kTierCount];
-        static_assert(sizeof(zelk::QueryResizeSizesFn) == sizeof(Entry), "flat pointers");
-        std::memcpy(slots, row.table, sizeof(slots));
-        for (int t = 0; t < zelk::kTierCount; ++t) {
-            EXPECT_EQ(slots[t], row.expected[t]) << row.name << " slot " << t;
+    for (const TableCase& c : cases) {
+        for (int t = 0; t < kTierCount; ++t) {
+            const void* build = c.builds[c.servedBy[t]];
+            ASSERT_NE(build, nullptr) << c.name << ": no build at tier " << c.servedBy[t];
+            EXPECT_EQ(c.slots[t], build) << c.name << " slot " << t;
+            // Separate builds are separate code.
+            for (int u = 0; u < t; ++u) {
+                if (c.builds[t] != nullptr && c.builds[u] != nullptr) {
+                    EXPECT_NE(c.builds[t], c.builds[u]) << c.name << " tiers " << u << ", " << t;
+                }
+            }
+        }
+    }
+}
+
+// Whatever tiers have builds, a tier is served by a build of its own
+// tier or of one its selection rules guarantee the instructions of.
+TEST(DispatchTables, AFallbackNeverRunsInstructionsTheTierMayLack) {
+    // The lower tiers each tier's selection rule guarantees.
+    const TierSet runs[kTierCount] = {
+        0x01,  // generic
+        0x03,  // SSE2
+        0x07,  // SSSE3
+        0x0f,  // SSSE3 and MOVBE
+        0x13,  // SSE4.1: SSSE3 is not tested
+        0x23,  // AVX: neither SSSE3 nor SSE4.1 is tested
+        0x63,  // AVX2 group
+    };
+    for (TierSet built = 1; built < (TierSet(1) << kTierCount); built += 2) {
+        for (int t = 0; t < kTierCount; ++t) {
+            const int served = zelk::ServingTier(built, t);
+            EXPECT_TRUE(zelk::TierSetHas(built, served)) << built << " at " << t;
+            EXPECT_TRUE(zelk::TierSetHas(runs[t], served)) << built << " at " << t;
+            if (zelk::TierSetHas(built, t)) EXPECT_EQ(served, t);
         }
     }
 }
 
 // Records the calls of one slot of one routine type: a plain function a
-// table slot can hold, one per (type, slot) pair.
+// slot can hold, one per (type, slot) pair.
 template <typename Fn, int Slot>
 struct Spy;
 
 template <typename R, typename... A, int Slot>
-struct Spy<R (*)(A...), Slot> {
+struct Spy<R(A...), Slot> {
     static int calls;
     static std::tuple<A...> args;
     static R Result() {
@@ -97,38 +140,19 @@ struct Spy<R (*)(A...), Slot> {
     }
 };
 template <typename R, typename... A, int Slot>
-int Spy<R (*)(A...), Slot>::calls = 0;
+int Spy<R(A...), Slot>::calls = 0;
 template <typename R, typename... A, int Slot>
-std::tuple<A...> Spy<R (*)(A...), Slot>::args;
+std::tuple<A...> Spy<R(A...), Slot>::args;
 
-// The tables are constant and live in read-only memory; the test opens
-// the page for the moment it fills a table with spies.
-template <typename Fn>
-class TableSwap {
-public:
-    TableSwap(const Fn* table, const Fn (&replacement)[zelk::kTierCount])
-        : table_(const_cast<Fn*>(table)) {
-        std::memcpy(original_, table, sizeof(original_));
-        Protect(PROT_READ | PROT_WRITE);
-        std::memcpy(static_cast<void*>(table_), replacement, sizeof(original_));
+// A routine of type Fn whose builds at the tiers of `Built` are spies.
+template <typename FnType, TierSet Built>
+struct SpyRoutine {
+    using Fn = FnType;
+    static constexpr TierSet built = Built;
+    template <int tier>
+    static constexpr Fn* Variant() {
+        return &Spy<Fn, tier>::Call;
     }
-    ~TableSwap() {
-        std::memcpy(static_cast<void*>(table_), original_, sizeof(original_));
-        Protect(PROT_READ);
-    }
-    TableSwap(const TableSwap&) = delete;
-    TableSwap& operator=(const TableSwap&) = delete;
-
-private:
-    void Protect(int prot) {
-        const uintptr_t page = zelk::test::PageSize();
-        const uintptr_t first = reinterpret_cast<uintptr_t>(table_) & ~(page - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(table_ + zelk::kTierCount);
-        ASSERT_EQ(mprotect(reinterpret_cast<void*>(first), end - first, prot), 0);
-    }
-
-    Fn* table_;
-    Fn original_[zelk::kTierCount];
 };
 
 class TierOverride {
@@ -140,40 +164,44 @@ private:
     int32_t saved_;
 };
 
-// For each tier: fills the table with one spy per slot, sets the tier,
-// calls the forwarder with `args`, and checks that only that tier's spy
-// ran, saw exactly those arguments, and that its result came back.
-template <typename Fn, typename Forwarder, int... Slot, typename... A>
-void ExpectForwardsToSelectedSlot(const char* name, const Fn* table, Forwarder forwarder,
-                                  std::integer_sequence<int, Slot...>, A... args) {
-    const Fn spies[zelk::kTierCount] = {&Spy<Fn, Slot>::Call...};
-    for (int tier = 0; tier < zelk::kTierCount; ++tier) {
+// For each tier: sets it, calls the forwarder of a spy routine of the real
+// routine's type, and checks that only the spy of the build serving that
+// tier ran, saw exactly those arguments, and that its result came back.
+template <typename Real, TierSet Built, int... Slot, typename... A>
+void ExpectForwardsToSelectedSlot(const char* name, std::integer_sequence<int, Slot...>,
+                                  A... args) {
+    using Fn = typename Real::Fn;
+    using Routine = SpyRoutine<Fn, Built>;
+    static_assert(std::is_same_v<decltype(&zelk::Forwarder<Real>::Call), Fn*>, "forwarder type");
+    for (int tier = 0; tier < kTierCount; ++tier) {
         SCOPED_TRACE(::testing::Message() << name << " at tier " << tier);
+        const int served = zelk::ServingTier(Built, tier);
         ((Spy<Fn, Slot>::calls = 0), ...);
         ((Spy<Fn, Slot>::args = {}), ...);
-        TableSwap<Fn> swap(table, spies);
         TierOverride override(tier);
-        using R = decltype(forwarder(args...));
+        using R = decltype(zelk::Forwarder<Routine>::Call(args...));
         if constexpr (std::is_void_v<R>) {
-            forwarder(args...);
+            zelk::Forwarder<Routine>::Call(args...);
         } else {
-            const R results[zelk::kTierCount] = {Spy<Fn, Slot>::Result()...};
-            EXPECT_EQ(forwarder(args...), results[tier]);
+            const R results[kTierCount] = {Spy<Fn, Slot>::Result()...};
+            EXPECT_EQ(zelk::Forwarder<Routine>::Call(args...), results[served]);
         }
-        const int calls[zelk::kTierCount] = {Spy<Fn, Slot>::calls...};
-        const bool sawArgs[zelk::kTierCount] = {(Spy<Fn, Slot>::args ==
-                                                 std::make_tuple(args...))...};
-        for (int slot = 0; slot < zelk::kTierCount; ++slot) {
-            EXPECT_EQ(calls[slot], slot == tier ? 1 : 0) << "slot " << slot;
+        const int calls[kTierCount] = {Spy<Fn, Slot>::calls...};
+        const bool sawArgs[kTierCount] = {(Spy<Fn, Slot>::args == std::make_tuple(args...))...};
+        for (int slot = 0; slot < kTierCount; ++slot) {
+            EXPECT_EQ(calls[slot], slot == served ? 1 : 0) << "slot " << slot;
         }
-        EXPECT_TRUE(sawArgs[tier]);
+        EXPECT_TRUE(sawArgs[served]);
     }
 }
 
-#define ZELK_EXPECT_FORWARDS(routine, ...)                                          \
-    ExpectForwardsToSelectedSlot(#routine, zelk::k##routine##Table, zelk::routine,      \
-                                 std::make_integer_sequence<int, zelk::kTierCount>(), \
-                                 __VA_ARGS__)
+#define ZELK_EXPECT_FORWARDS(name, ...)                                                   \
+    do {                                                                                  \
+        static_assert(&zelk::name == &zelk::Forwarder<zelk::routine::name>::Call,         \
+                      "the forwarder is the generated one");                              \
+        ExpectForwardsToSelectedSlot<zelk::routine::name, zelk::routine::name::built>(    \
+            #name, std::make_integer_sequence<int, kTierCount>(), __VA_ARGS__);           \
+    } while (0)
 
 TEST(DispatchForwarders, CallTheSlotOfTheSelectedTierWithTheirArguments) {
     const int32_t tierBefore = zelk::selectedTier;
@@ -196,16 +224,12 @@ TEST(DispatchForwarders, CallTheSlotOfTheSelectedTierWithTheirArguments) {
     ZELK_EXPECT_FORWARDS(ResizeLinearC3, q, int32_t{-300}, p, int32_t{600}, at, dst,
                          int32_t{0x41}, q + 2, q + 3, p + 4);
     ZELK_EXPECT_FORWARDS(AlignedAlloc, int32_t{4096});
-    // A real block, so that a forwarder that wrongly reaches a real
-    // variant frees it instead of crashing the test.
-    uint8_t* block = zelk::generic::AlignedAlloc(64);
-    ZELK_EXPECT_FORWARDS(AlignedFree, static_cast<void*>(block));
+    ZELK_EXPECT_FORWARDS(AlignedFree, static_cast<void*>(p));
     ZELK_EXPECT_FORWARDS(Yuv420ToBgrC3, &planes[0], &steps[0], p, int32_t{-99}, int32_t{6},
                          int32_t{4});
     ZELK_EXPECT_FORWARDS(Yuv420ToRgbC3, &planes[0], &steps[0], p, int32_t{99}, int32_t{2},
                          int32_t{8});
     EXPECT_EQ(zelk::selectedTier, tierBefore);
-    zelk::generic::AlignedFree(block);
 }
 
 }  // namespace

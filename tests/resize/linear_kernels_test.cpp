@@ -21,6 +21,7 @@ using FixedVerticalFn = void (*)(uint8_t*, uint32_t, int16_t, const int16_t*, co
 using FloatHorizontalFn = void (*)(const uint8_t*, uint32_t, const int32_t*, const float*, float*);
 using FloatVerticalFn = void (*)(uint8_t*, uint32_t, float, const float*, const float*);
 
+static_assert(!LinearUsesFloat(TierSsse3) && LinearUsesFloat(TierSse2), "array origins");
 const FixedHorizontalFn kFixedHorizontal[] = {
     ssse3::LinearHorizontalPassC3, ssse3movbe::LinearHorizontalPassC3,
     sse41::LinearHorizontalPassC3, avx::LinearHorizontalPassC3, avx2::LinearHorizontalPassC3};
@@ -31,11 +32,13 @@ const FloatHorizontalFn kFloatHorizontal[] = {generic::LinearHorizontalPassC3,
                                               sse2::LinearHorizontalPassC3};
 const FloatVerticalFn kFloatVertical[] = {generic::LinearVerticalPass, sse2::LinearVerticalPass};
 
+// Parameter: the tier; the kernel arrays start at the first fixed-point tier.
 class FixedKernels : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { ZELK_REQUIRE_TIER(GetParam() + 2); }
-    FixedHorizontalFn horizontal() const { return kFixedHorizontal[GetParam()]; }
-    FixedVerticalFn vertical() const { return kFixedVertical[GetParam()]; }
+    void SetUp() override { ZELK_REQUIRE_TIER(GetParam()); }
+    int kernel() const { return GetParam() - TierSsse3; }
+    FixedHorizontalFn horizontal() const { return kFixedHorizontal[kernel()]; }
+    FixedVerticalFn vertical() const { return kFixedVertical[kernel()]; }
 };
 
 class FloatKernels : public zelk::test::PerTierTest {};
@@ -55,7 +58,7 @@ struct AlignedRow {
 // Every weight from 0 to 16384, on rows whose lengths reach each block
 // width and tail of the vector code.
 TEST_P(FixedKernels, VerticalPassForEveryWeight) {
-    Rng rng(0xF1u + GetParam());
+    Rng rng(0xF1u + kernel());
     for (uint32_t count : {0u, 1u, 7u, 8u, 15u, 16u, 31u, 32u, 63u, 75u}) {
         AlignedRow<int16_t> upper(count), lower(count);
         std::vector<uint8_t> out(count + 8, 0xC3);
@@ -99,7 +102,7 @@ TEST_P(FixedKernels, VerticalWorkedValues) {
 // A row with random pixels and random pairs of columns: every weight, with
 // and without the vector blocks, on a row that ends at a no-access page.
 TEST_P(FixedKernels, HorizontalPassForEveryWeight) {
-    Rng rng(0xF2u + GetParam());
+    Rng rng(0xF2u + kernel());
     const int32_t srcWidth = 97;
     GuardedBlock rowBlock(3 * srcWidth);
     uint8_t* row = rowBlock.data();
@@ -157,7 +160,7 @@ TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
     const ReduceFn kReduce[] = {ssse3::LinearReduceTwofoldC3, ssse3movbe::LinearReduceTwofoldC3,
                                 sse41::LinearReduceTwofoldC3, avx::LinearReduceTwofoldC3,
                                 avx2::LinearReduceTwofoldC3};
-    Rng rng(0xF5u + GetParam());
+    Rng rng(0xF5u + kernel());
     for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 47u, 53u}) {
         GuardedBlock upperBlock(6 * n), lowerBlock(6 * n, GuardSide::Start);
         const uint8_t* upper = upperBlock.data();
@@ -170,7 +173,7 @@ TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
                 std::memset(lowerBlock.data(), 255, 6 * n);
             }
             std::vector<uint8_t> out(3 * n + 4, 0xC3);
-            kReduce[GetParam()](out.data(), n, upper, lower);
+            kReduce[kernel()](out.data(), n, upper, lower);
             for (uint32_t m = 0; m < 3 * n; ++m) {
                 const size_t at = 6 * (m / 3) + m % 3;
                 const int want = (upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) >> 2;
@@ -181,10 +184,8 @@ TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::Range(0, 5),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(TierName(info.param + 2));
-                         });
+INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::Range(int(TierSsse3), kTierCount),
+                         TierParamName);
 
 float RandomFraction(Rng* rng) {
     switch (rng->Range(0, 5)) {
@@ -290,7 +291,7 @@ TEST_P(FloatKernels, WorkedValues) {
     EXPECT_EQ(bytes[2], 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tiers, FloatKernels, ::testing::Range(0, 2),
+INSTANTIATE_TEST_SUITE_P(Tiers, FloatKernels, ::testing::Range(int(TierGeneric), int(TierSsse3)),
                          zelk::test::TierParamName);
 
 }  // namespace

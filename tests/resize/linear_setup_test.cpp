@@ -175,7 +175,7 @@ TEST(LinearSetupReference, WorkedCoordinates) {
 
 TEST_P(LinearSetup, WorkedExamplesOnBothAxes) {
     for (const AxisExample& ex : AxisExamples()) {
-        if (ex.fused != (tier() == 6)) continue;
+        if (ex.fused != (tier() == TierAvx2)) continue;
         SCOPED_TRACE(ex.name);
         LinearRecord r;
         BuildLinearRecord(&r, tier(), ImageSize{ex.src, ex.src}, ImageSize{ex.dst, ex.dst});

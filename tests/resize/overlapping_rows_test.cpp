@@ -28,7 +28,7 @@ struct Record {
 Record Build(int tier, int32_t kind, ImageSize src, ImageSize dst) {
     Record r;
     r.spec.resize(zelk::test::ResizeSpecSize(tier, kind, src, dst));
-    const zelk::InitResizeFn init = kind == zelk::InterpolationNearest
+    zelk::InitResizeFn* const init = kind == zelk::InterpolationNearest
                                         ? zelk::kInitResizeNearestTable[tier]
                                         : zelk::kInitResizeLinearTable[tier];
     EXPECT_EQ(init(src, dst, r.spec.data()), 0);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/types.h"
+
 namespace zelk {
 namespace ref {
 
@@ -126,7 +128,7 @@ double LinearCoordinate(uint32_t srcReduced, uint32_t dstReduced, int64_t i, boo
     return D(product - 0.5);
 }
 
-bool IsFloatTier(int tier) { return tier <= 1; }
+bool IsFloatTier(int tier) { return tier == TierGeneric || tier == TierSse2; }
 
 LinearAxis LinearAxisReference(int tier, int32_t srcLength, int32_t dstLength) {
     const uint32_t g = Gcd(static_cast<uint32_t>(srcLength), static_cast<uint32_t>(dstLength));
@@ -134,7 +136,7 @@ LinearAxis LinearAxisReference(int tier, int32_t srcLength, int32_t dstLength) {
     const uint32_t dstReduced = static_cast<uint32_t>(dstLength) / g;
     LinearAxis axis;
     for (int32_t i = 0; i < dstLength; ++i) {
-        const double x = LinearCoordinate(srcReduced, dstReduced, i, tier == 6);
+        const double x = LinearCoordinate(srcReduced, dstReduced, i, tier == TierAvx2);
         const double k = std::floor(x);
         const double fraction = D(x - k);
         axis.coordinate.push_back(x);
@@ -149,13 +151,13 @@ LinearAxis LinearAxisReference(int tier, int32_t srcLength, int32_t dstLength) {
 
 float FloatHorizontal(int tier, uint8_t a, uint8_t b, float fraction) {
     const int32_t d = int32_t(b) - int32_t(a);
-    if (tier == 1) return S(S(static_cast<float>(d) * static_cast<double>(fraction)) + a);
+    if (tier == TierSse2) return S(S(static_cast<float>(d) * static_cast<double>(fraction)) + a);
     return S(D(D(d * static_cast<double>(fraction)) + a));
 }
 
 uint8_t FloatVertical(int tier, float upper, float lower, float fraction) {
     double v;
-    if (tier == 1) {
+    if (tier == TierSse2) {
         v = S(S(S(static_cast<double>(lower) - upper) * static_cast<double>(fraction)) + upper);
     } else {
         v = D(D(D(static_cast<double>(lower) - upper) * static_cast<double>(fraction)) + upper);
@@ -166,7 +168,7 @@ uint8_t FloatVertical(int tier, float upper, float lower, float fraction) {
 uint8_t FloatBorder(int tier, uint8_t a, uint8_t b, float fraction) {
     const int32_t d = int32_t(b) - int32_t(a);
     double v;
-    if (tier == 1) {
+    if (tier == TierSse2) {
         v = S(S(static_cast<float>(d) * static_cast<double>(fraction)) + a);
     } else {
         v = D(D(d * static_cast<double>(fraction)) + a);

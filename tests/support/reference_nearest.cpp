@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/types.h"
+
 namespace zelk {
 namespace ref {
 
@@ -25,7 +27,7 @@ std::vector<int32_t> NearestIndexTable(uint32_t srcLength, uint32_t dstLength, b
     return table;
 }
 
-bool TierFusesNearestIndex(int tier) { return tier == 6; }
+bool TierFusesNearestIndex(int tier) { return tier == TierAvx2; }
 
 void ResizeNearestC3(const uint8_t* src, int32_t srcStep, int32_t srcWidth, int32_t srcHeight,
                      uint8_t* dst, int32_t dstStep, int32_t dstWidth, int32_t dstHeight,

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/types.h"
+
 namespace zelk {
 namespace ref {
 
@@ -83,8 +85,8 @@ ChannelValues ValuesOf(YuvOrder order, YuvArithmetic arithmetic, bool inGroup, i
 }
 
 YuvArithmetic TierArithmetic(int tier, YuvOrder order) {
-    if (tier == 0) return YuvArithmetic::Scalar;
-    if (tier == 1 && order == YuvOrder::Rgb) return YuvArithmetic::LanesScalarTail;
+    if (tier == TierGeneric) return YuvArithmetic::Scalar;
+    if (tier == TierSse2 && order == YuvOrder::Rgb) return YuvArithmetic::LanesScalarTail;
     return YuvArithmetic::Lanes;
 }
 

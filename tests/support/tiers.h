@@ -1,12 +1,14 @@
 // Which tiers this processor can run, for per-tier tests.
 #pragma once
 
+#include "common/types.h"
+
 namespace zelk {
 namespace test {
 
-constexpr int kTierCount = 7;
+using zelk::kTierCount;
 
-// "generic", "sse2", "ssse3", "ssse3movbe", "sse41", "avx", "avx2".
+// The tier's name, as the library gives it.
 const char* TierName(int tier);
 // The tier the real probe selects on this processor.
 int HostTier();

@@ -13,8 +13,6 @@
 #include "resize/resize_region.h"
 #include "resize/resize_spec.h"
 
-#define ZELK_LINEAR_FLOAT_TIER (ZELK_TIER_LEVEL <= 1)
-
 namespace zelk {
 namespace ZELK_TIER {
 
@@ -30,7 +28,7 @@ using LinearTableEntry = int16_t;
 // aligned, (i + 0.5) * ratio - 0.5, kept as a double.
 static inline double SourceCoordinate(int32_t i, double ratio) {
     const double centre = static_cast<double>(i) + 0.5;
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
     return fma(centre, ratio, -0.5);
 #else
     return StoredDouble(centre * ratio - 0.5);

@@ -70,7 +70,7 @@ int32_t ResizeNearestC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     layout.width = width;
     layout.windowBytes = 16;
     uint8_t* tables = buffer;
-#if ZELK_TIER_LEVEL >= 2
+#if ZELK_HAS_PSHUFB
     tables += PlanShuffleBlocks(layout, columnIndices, columns.srcLength, buffer);
 #endif
     // The columns the blocks leave, then the rows. In 32-bit builds the

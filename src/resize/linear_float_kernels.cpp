@@ -10,7 +10,7 @@
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
 
-#if ZELK_TIER_LEVEL == 1
+#if ZELK_HAS_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -19,7 +19,7 @@ namespace ZELK_TIER {
 
 namespace {
 
-#if ZELK_TIER_LEVEL == 1
+#if ZELK_HAS_SSE2
 
 static inline float BlendSingle(float left, float difference, float fraction) {
     const float product = difference * fraction;
@@ -67,7 +67,7 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
         for (int k = 0; k < 3; ++k) {
             const int32_t a = p[k];
             const int32_t d = p[3 + k] - a;
-#if ZELK_TIER_LEVEL == 1
+#if ZELK_HAS_SSE2
             out[3 * static_cast<size_t>(j) + k] =
                 BlendSingle(static_cast<float>(a), static_cast<float>(d), f);
 #else
@@ -81,7 +81,7 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
 void LinearVerticalPass(uint8_t* dst, uint32_t count, float weight, const float* upper,
                         const float* lower) {
     uint32_t m = 0;
-#if ZELK_TIER_LEVEL == 1
+#if ZELK_HAS_SSE2
     // The vector path needs the upper row aligned after a few scalar values
     // and a destination apart from both row buffers.
     const uintptr_t upperAddress = reinterpret_cast<uintptr_t>(upper);

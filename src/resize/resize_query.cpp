@@ -2,6 +2,7 @@
 // 64-bit; anything of 2^31 bytes or more is refused.
 #include "common/tier_unit.h"
 
+#include "resize/resize_region.h"
 #include "resize/resize_spec.h"
 
 namespace zelk {
@@ -25,12 +26,8 @@ int64_t RecordBytesPerEntry(int32_t kind) { return kind == InterpolationNearest 
 int32_t QueryResizeSizes(ImageSize srcSize, ImageSize dstSize, int32_t kind,
                          int32_t antialiasing, uint32_t* specSize, uint32_t* setupBufferSize) {
     if (specSize == nullptr || setupBufferSize == nullptr) return StatusNullPointer;
-    if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0) {
-        return StatusNoOperation;
-    }
-    if (srcSize.width < 0 || srcSize.height < 0 || dstSize.width < 0 || dstSize.height < 0) {
-        return StatusSizeError;
-    }
+    const int32_t sizes = CheckResizeSizes(srcSize, dstSize);
+    if (sizes != StatusOk) return sizes;
     if (!KnownKind(kind)) return StatusInterpolationError;
     if (antialiasing != 0 && (kind == 1 || kind == 8)) return StatusModeUnsupported;
     if (kind == 0) return StatusModeUnsupported;

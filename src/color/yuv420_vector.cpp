@@ -24,7 +24,7 @@ void Yuv420ToBgrKernel(const uint8_t* const* planes, const int32_t* steps, uint8
                        });
 }
 
-#if ZELK_TIER_LEVEL >= 2
+#if ZELK_HAS_PSHUFB
 
 void Yuv420ToRgbRowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                         const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t halfWidth,
@@ -52,7 +52,7 @@ void Yuv420ToRgbRowLoop(const uint8_t* y, const uint8_t* u, const uint8_t* v, ui
                         int32_t vStep, int32_t dstStep) {
     // An image one pixel wide has nothing to convert in any row pair.
     if (halfWidth <= 0) return;
-#if ZELK_TIER_LEVEL >= 2
+#if ZELK_HAS_PSHUFB
     // Every row, and every group of 48 bytes in it, then starts on a 16-byte
     // boundary.
     const bool dstAligned = dstStep % 16 == 0 && (reinterpret_cast<uintptr_t>(dst) & 15) == 0;
@@ -60,7 +60,7 @@ void Yuv420ToRgbRowLoop(const uint8_t* y, const uint8_t* u, const uint8_t* v, ui
     WalkYuv420RowPairs(y, u, v, dst, halfHeight, yStep, uStep, vStep, dstStep,
                        [&](const uint8_t* y0, const uint8_t* y1, const uint8_t* u0,
                            const uint8_t* v0, uint8_t* d0, uint8_t* d1) {
-#if ZELK_TIER_LEVEL >= 2
+#if ZELK_HAS_PSHUFB
                            Yuv420ToRgbRowPair(y0, y1, u0, v0, d0, d1, halfWidth, dstAligned);
 #else
                            Yuv420ToRgbRowPair(y0, y1, u0, v0, d0, d1, halfWidth);

@@ -33,7 +33,7 @@ namespace ZELK_TIER {
 
 namespace {
 
-#if ZELK_TIER_LEVEL <= 4
+#if !ZELK_HAS_AVX
 // Row buffers are 32-byte aligned here, so the lower tiers load them aligned.
 static inline __m128i LoadRow(const int16_t* p) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
@@ -84,7 +84,7 @@ static inline __m128i HorizontalValues(__m128i pairs, __m128i e) {
     return _mm_add_epi16(scaled, _mm_mulhrs_epi16(_mm_add_epi16(delta, delta), e));
 }
 
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
 static inline __m256i HorizontalValues256(__m256i pairs, __m256i e) {
     const __m256i scaled = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(0x0040));
     const __m256i delta = _mm256_maddubs_epi16(pairs, _mm256_set1_epi16(0x40C0));
@@ -161,7 +161,7 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
     uint32_t j = 0;
     if (channelWeights != nullptr) {
         const uint32_t wide = wideColumns < n ? wideColumns : n;
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
         for (; j + 16 <= wide; j += 16) {
             HorizontalBlock16(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
                               out + 3 * static_cast<size_t>(j));
@@ -193,7 +193,7 @@ void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int1
         e = 0;
     }
     uint32_t m = 0;
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
     const __m256i twiceE256 = _mm256_set1_epi16(static_cast<int16_t>(2 * e));
     const __m256i bias = _mm256_set1_epi16(32);
     for (; m + 32 <= count; m += 32) {
@@ -265,7 +265,7 @@ static inline __m128i HalvedValues(const uint8_t* upper, const uint8_t* lower, i
     return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
 }
 
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
 static inline __m256i LoadBytes2(const uint8_t* low, const uint8_t* high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes(low)), LoadBytes(high), 1);
 }
@@ -291,7 +291,7 @@ static inline __m256i HalvedValues256(const uint8_t* upper, const uint8_t* lower
 
 }  // namespace
 
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
 namespace {
 
 // Column j lies period columns after column j - period, always the same
@@ -416,7 +416,7 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
 
 void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
     uint32_t j = 0;
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
     // Sixteen pixels from 96 source bytes of each row.
     for (; j + 16 <= n; j += 16) {
         const uint8_t* u = upper + 6 * static_cast<size_t>(j);

@@ -17,11 +17,9 @@
 #include "resize/resize_region.h"
 #include "resize/resize_spec.h"
 
-#if ZELK_TIER_LEVEL == 1
+#if ZELK_LINEAR_FLOAT_TIER && ZELK_HAS_SSE2
 #include <emmintrin.h>
 #endif
-
-#define ZELK_LINEAR_FLOAT_TIER (ZELK_TIER_LEVEL <= 1)
 
 namespace zelk {
 namespace ZELK_TIER {
@@ -160,7 +158,7 @@ static void ResizeLinearInterior(const LinearSource& source, uint8_t* dst, int32
         plan.wideColumns = WideColumns(interiorIndex, begin, end, source.width);
         plan.channelWeights = channelWeights + 3 * static_cast<size_t>(begin);
 #endif
-#if ZELK_TIER_LEVEL >= 6
+#if ZELK_HAS_AVX2
         // Only a single stripe starts its offsets at the source origin.
         avx2::LinearWindowPlan windows;
         if (wideRows) {

@@ -1,2 +1,0 @@
-// YUV 4:2:0 conversion built for the sse2 tier.
-#include "color/yuv420_vector.inl"

@@ -1,2 +1,0 @@
-// Aligned allocator built for the generic tier.
-#include "cpu/aligned_alloc.inl"

@@ -1,2 +1,0 @@
-// Aligned allocator built for the sse2 tier.
-#include "cpu/aligned_alloc.inl"

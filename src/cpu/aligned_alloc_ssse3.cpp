@@ -1,2 +1,0 @@
-// Aligned allocator built for the ssse3 tier.
-#include "cpu/aligned_alloc.inl"

@@ -1,2 +1,0 @@
-// Fixed-point bilinear row kernels built for the sse41 tier.
-#include "resize/linear_fixed_kernels.inl"

@@ -1,2 +1,0 @@
-// Float-family bilinear row kernels built for the generic tier.
-#include "resize/linear_float_kernels.inl"

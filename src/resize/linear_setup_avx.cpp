@@ -1,2 +1,0 @@
-// Bilinear setup built for the avx tier.
-#include "resize/linear_setup.inl"

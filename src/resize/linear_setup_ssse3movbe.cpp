@@ -1,2 +1,0 @@
-// Bilinear setup built for the ssse3movbe tier.
-#include "resize/linear_setup.inl"

@@ -1,2 +1,0 @@
-// Nearest-neighbour resize built for the sse41 tier.
-#include "resize/nearest_resize.inl"

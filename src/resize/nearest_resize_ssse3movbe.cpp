@@ -1,2 +1,0 @@
-// Nearest-neighbour resize built for the ssse3movbe tier.
-#include "resize/nearest_resize.inl"

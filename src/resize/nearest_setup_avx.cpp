@@ -1,2 +1,0 @@
-// Nearest-neighbour setup built for the avx tier.
-#include "resize/nearest_setup.inl"

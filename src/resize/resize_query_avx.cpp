@@ -1,2 +1,0 @@
-// Resize size queries built for the avx tier.
-#include "resize/resize_query.inl"
