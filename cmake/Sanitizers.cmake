@@ -17,3 +17,10 @@ add_link_options(-fsanitize=${ZELK_SANITIZE_LIST})
 # The sanitizer runtimes come with the executable, so a shared library has
 # undefined references to them until it is loaded.
 set(ZELK_SHARED_NO_UNDEFINED OFF)
+
+# libFuzzer targets (tests/fuzz) in the AddressSanitizer build, with the
+# coverage the fuzzer steers by compiled into every unit.
+if("address" IN_LIST ZELK_SANITIZE)
+  set(ZELK_FUZZ ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
