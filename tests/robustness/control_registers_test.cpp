@@ -56,8 +56,11 @@ TEST_P(ControlRegisters, EveryExportKeepsTheHostModeAndFollowsIt) {
     ScopedTier forced(tier());
     for (const HostMode& mode : kModes) {
         // The 24-bit x87 precision changes the generic tier's results by
-        // design (see README); only the registers are checked there.
+        // design (see README), and in 32-bit builds the reference's own
+        // arithmetic (it computes on the x87 unit); only the registers are
+        // checked there.
         const bool singlePrecision = (mode.x87 & 0x0300) == 0;
+        const bool referenceOnX87 = sizeof(void*) == 4;
         for (ExportKind kind :
              {ExportKind::Nearest, ExportKind::Linear, ExportKind::Bgr, ExportKind::Rgb}) {
             for (uint64_t seed = 1; seed <= 3; ++seed) {
@@ -82,7 +85,7 @@ TEST_P(ControlRegisters, EveryExportKeepsTheHostModeAndFollowsIt) {
                 EXPECT_EQ(result, 1);
                 EXPECT_EQ(x87After, x87Set) << "x87 control word changed";
                 EXPECT_EQ(mxcsrAfter & ~0x3Fu, mxcsrSet & ~0x3Fu) << "MXCSR control bits changed";
-                if (!(singlePrecision && tier() == 0)) {
+                if (!(singlePrecision && (tier() == 0 || referenceOnX87))) {
                     EXPECT_EQ(images.dst.bytes, want);
                 }
             }
