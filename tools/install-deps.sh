@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and checking ZelkImageUtils needs on Debian 12.
-#   tools/install-deps.sh test    three builds, Wine and qemu checks (default)
+#   tools/install-deps.sh test    three builds, Wine and qemu checks, the clang
+#                                 sanitizer and fuzz builds, valgrind (default)
 #   tools/install-deps.sh demo    the x86-64 build and its demonstration
 #   tools/install-deps.sh bench   the benchmarks against other libraries
 # Idempotent: installs only what is missing and asks apt for nothing when
@@ -9,19 +10,19 @@ set -euo pipefail
 
 kind="${1:-test}"
 
-common=(make cmake ninja-build g++ libpng-dev pkg-config libgtest-dev)
+common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config libgtest-dev)
 case "$kind" in
   test)
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32
-              qemu-user binutils python3)
+              qemu-user binutils python3 python3-numpy ffmpeg clang-14 libclang-rt-14-dev
+              valgrind)
     ;;
   demo)
     packages=("${common[@]}")
     ;;
   bench)
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
-              python3
-              util-linux)
+              python3 util-linux ffmpeg)
     ;;
   *)
     echo "usage: $0 [test|demo|bench]" >&2
