@@ -65,9 +65,21 @@ add_test(NAME wine_prefix
     ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
+if(ZELK_32BIT)
+  set(ZELK_PE_MACHINE i386)
+else()
+  set(ZELK_PE_MACHINE x86-64)
+endif()
 add_test(NAME pe_exports
   COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/check_exports.py pe --objdump ${CMAKE_OBJDUMP}
-    $<TARGET_FILE:ZelkImageUtils>)
+    --machine ${ZELK_PE_MACHINE} $<TARGET_FILE:ZelkImageUtils>)
+
+# The MSVC-format import library: the symbols the header makes callers
+# refer to, each importing the plain export.
+find_program(ZELK_LLVM_READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
+add_test(NAME msvc_import_library
+  COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/check_exports.py implib --readobj ${ZELK_LLVM_READOBJ}
+    --machine ${ZELK_PE_MACHINE} ${ZELK_MSVC_IMPORT_LIBRARY})
 
 # A host that loads the DLL by name, in a directory of its own: no import
 # library, no link-time knowledge of the exports.
