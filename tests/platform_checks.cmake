@@ -95,3 +95,32 @@ add_test(NAME dll_loading COMMAND zelk_dll_loading_tests
 
 set_tests_properties(exports_dll dll_loading PROPERTIES FIXTURES_REQUIRED wine
   ENVIRONMENT "${ZELK_WINE_ENVIRONMENT}")
+
+# A host built with the MSVC ABI (clang-cl, lld-link) against the installed
+# header and ZelkImageUtils.lib, its output compared with the same calls
+# made against the Linux build (its reference program is built by the
+# linux-x64 preset, ZELK_REFERENCE_BUILD).
+set(ZELK_REFERENCE_BUILD ${PROJECT_SOURCE_DIR}/build/linux-x64 CACHE PATH
+  "Linux x86-64 build whose results the MSVC-ABI host must reproduce")
+find_program(ZELK_CLANG_CL NAMES clang-cl-14 clang-cl REQUIRED)
+find_program(ZELK_LLD_LINK NAMES lld-link-14 lld-link REQUIRED)
+if(ZELK_32BIT)
+  set(ZELK_HOST_MACHINE x86)
+else()
+  set(ZELK_HOST_MACHINE x64)
+endif()
+add_test(NAME msvc_host
+  COMMAND ${CMAKE_COMMAND}
+    -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install/work/prefix
+    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/msvc_host
+    -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/windows/msvc_host
+    -DMACHINE=${ZELK_HOST_MACHINE}
+    -DREFERENCE=${ZELK_REFERENCE_BUILD}/tests/zelk_msvc_host_reference
+    -DCLANG_CL=${ZELK_CLANG_CL}
+    -DLLD_LINK=${ZELK_LLD_LINK}
+    -DLLVM_DLLTOOL=${ZELK_LLVM_DLLTOOL}
+    -DSYSTEM_LIB_DIR=${CMAKE_FIND_ROOT_PATH}/lib
+    -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/msvc_host/host_test.cmake)
+set_tests_properties(msvc_host PROPERTIES FIXTURES_REQUIRED "wine;windows_install"
+  ENVIRONMENT "${ZELK_WINE_ENVIRONMENT}")
