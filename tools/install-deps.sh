@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and checking ZelkImageUtils needs on Debian 12.
-#   tools/install-deps.sh test    three builds, Wine and qemu checks (default)
+#   tools/install-deps.sh test    four builds, Wine and qemu checks (default)
 #   tools/install-deps.sh demo    the x86-64 build and its demonstration
 #   tools/install-deps.sh bench   the benchmarks against other libraries
 # Idempotent: installs only what is missing and asks apt for nothing when
@@ -12,7 +12,10 @@ kind="${1:-test}"
 common=(make cmake ninja-build g++ libpng-dev pkg-config libgtest-dev)
 case "$kind" in
   test)
-    packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32
+    # clang-tools-14 (clang-cl), lld-14 (lld-link) and llvm-14 (llvm-dlltool,
+    # llvm-readobj) build and check the MSVC-ABI host and import libraries.
+    packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
+              g++-mingw-w64-x86-64 wine wine32 wine64 clang-tools-14 lld-14 llvm-14
               qemu-user binutils python3)
     ;;
   demo)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Configures, builds and tests the three builds (presets linux-x64,
-# linux-i386, windows-x86), carries on past a failing one, and ends with a
-# summary. Exit status 0 only when every step of every build passed.
+# Configures, builds and tests the four builds (presets linux-x64,
+# linux-i386, windows-x86, windows-x64), carries on past a failing one, and
+# ends with a summary. Exit status 0 only when every step of every build
+# passed. The Windows builds' msvc_host test compares with the linux-x64
+# build, so that one comes first.
 #   ZELK_JOBS      parallel jobs for building and testing (default: nproc)
-#   ZELK_PRESETS   the presets to run (default: all three)
+#   ZELK_PRESETS   the presets to run (default: all four)
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
 jobs="${ZELK_JOBS:-$(nproc)}"
-read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86}"
+read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86 windows-x64}"
 mkdir -p build/logs
 
 # Wine without a display or a user profile: every Wine program of the
