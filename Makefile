@@ -3,12 +3,13 @@
 #                (linux-x64, linux-i386, windows-x86, windows-x64) and run
 #                every check
 #   make demo    build the x86-64 library and show it at work
+#   make fuzz    run the fuzz targets, FUZZ_SECONDS each (default 600)
 #   make bench   run the benchmarks
 #   make clean   remove every build
 JOBS ?= $(shell nproc)
 DEMO_BUILD := build/linux-x64
 
-.PHONY: test demo bench clean
+.PHONY: test demo bench fuzz clean
 
 test:
 	bash tools/install-deps.sh test
@@ -19,6 +20,11 @@ demo:
 	cmake --preset linux-x64
 	cmake --build --preset linux-x64 -j $(JOBS)
 	bash tools/demo.sh $(DEMO_BUILD)
+
+fuzz:
+	bash tools/install-deps.sh test
+	mkdir -p build/logs
+	ZELK_JOBS=$(JOBS) bash tools/run-fuzz.sh
 
 bench:
 	bash bench/run.sh

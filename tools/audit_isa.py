@@ -3,7 +3,8 @@
 
 Every function may use only the instructions of the tier whose code it is:
 the tier is read from the zelk::<tier>:: namespace of the function's mangled
-name, and every other function (exports, dispatch, the probe, runtime
+name (for a template outside those namespaces, from the tiers named in its
+template arguments), and every other function (exports, dispatch, the probe, runtime
 start-up, header templates instantiated anywhere) is code that the generic
 tier reaches, so it may use only the build's baseline: base x86 and x87 in
 32-bit builds, SSE2 in x86-64 builds.
@@ -98,6 +99,8 @@ FMA4 = re.compile(r"^vf(?:n?m(?:add|sub)|maddsub|msubadd)(?:ps|pd|ss|sd)$")
 # Tier namespace of a mangled name: zelk::<tier>:: directly, or the function
 # enclosing a lambda or local class (_ZZ...). COFF adds one underscore.
 TIER_SYMBOL = re.compile(r"^_?_ZZ?N[KVrRO]*4zelk(\d+)")
+# A tier namespace named inside a demangled template argument list.
+TEMPLATE_TIER = re.compile(r"\bzelk::(\w+)::")
 SYMBOL_LINE = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 INSN_LINE = re.compile(r"^\s*([0-9a-f]+):\t(.*)$")
 
@@ -147,13 +150,23 @@ def required_level(mnemonic, operands):
     return None
 
 
-def tier_of(symbol):
-    """The tier namespace a function belongs to, or None."""
+def tier_of(symbol, demangled=None):
+    """The tier a function belongs to, or None: its own zelk::<tier>::
+    namespace, or else, for a template instantiated outside the tier
+    namespaces, the lowest tier among its template arguments (a helper
+    template specialised for a tier's lambda or type runs only in that tier;
+    builds that keep such helpers out of line, sanitizer builds for example,
+    emit them under the helper's own namespace)."""
     match = TIER_SYMBOL.match(symbol)
-    if not match:
+    if match:
+        name = symbol[match.end():match.end() + int(match.group(1))]
+        if name in TIER_LEVEL:
+            return name
+    if demangled is None or "<" not in demangled:
         return None
-    name = symbol[match.end():match.end() + int(match.group(1))]
-    return name if name in TIER_LEVEL else None
+    arguments = demangled[demangled.index("<"):]
+    found = [TIER_LEVEL[t] for t in TEMPLATE_TIER.findall(arguments) if t in TIER_LEVEL]
+    return TIERS[min(found)] if found else None
 
 
 def allowed(needs, tier, baseline):
@@ -196,6 +209,8 @@ def audit(objdump, library):
 
     listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", library],
                              capture_output=True, text=True, check=True).stdout
+    # Symbols demangled up front: a template's tier can come from its arguments.
+    names = demangle([m.group(1) for m in map(SYMBOL_LINE.match, listing.splitlines()) if m])
     violations = {}  # symbol -> list of (address, instruction, level)
     functions = 0
     instructions = 0
@@ -206,7 +221,7 @@ def audit(objdump, library):
         if header_match:
             symbol = header_match.group(1)
             functions += 1
-            tier = tier_of(symbol)
+            tier = tier_of(symbol, names.get(symbol))
             if tier:
                 tiers_seen.add(tier)
             continue
@@ -228,9 +243,8 @@ def audit(objdump, library):
         print(f"audit_isa: FAIL no functions of tier(s) {', '.join(missing)} found: "
               "stripped library or wrong file?")
         failed = True
-    names = demangle(list(violations))
     for symbol, found in violations.items():
-        tier = tier_of(symbol)
+        tier = tier_of(symbol, names.get(symbol))
         where = f"zelk::{tier}" if tier else "code reached from the generic tier"
         own = baseline if tier in (None, "generic") else tier
         print(f"audit_isa: FAIL {names.get(symbol, symbol)}  [{symbol}]")

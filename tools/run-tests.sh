@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Configures, builds and tests the four builds (presets linux-x64,
-# linux-i386, windows-x86, windows-x64), carries on past a failing one, and
-# ends with a summary. Exit status 0 only when every step of every build
-# passed. The Windows builds' msvc_host test compares with the linux-x64
-# build, so that one comes first.
+# linux-i386, windows-x86, windows-x64) and the two clang sanitizer builds
+# (linux-x64-asan: AddressSanitizer, UndefinedBehaviorSanitizer and the
+# fuzz targets; linux-x64-tsan: ThreadSanitizer over the concurrency
+# tests), carries on past a failing one, and ends with a summary. Exit status 0 only when every step of every build passed.
+# The Windows builds' msvc_host test compares with the linux-x64 build, so
+# that one comes first.
 #   ZELK_JOBS      parallel jobs for building and testing (default: nproc)
-#   ZELK_PRESETS   the presets to run (default: all four)
+#   ZELK_PRESETS   the presets to run (default: all six)
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
 jobs="${ZELK_JOBS:-$(nproc)}"
-read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86 windows-x64}"
+read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86 windows-x64 linux-x64-asan linux-x64-tsan}"
 mkdir -p build/logs
 
 # Wine without a display or a user profile: every Wine program of the
 # Windows build shares one prefix inside its build tree.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY=
+# Sanitizer reports end the program with a failure; leaks are reported too.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 total_passed=0
 total_failed=0

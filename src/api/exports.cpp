@@ -51,9 +51,13 @@ int32_t PrepareResize(ImageSize srcSize, ImageSize dstSize, int32_t kind, uint8_
 }
 
 // The whole export: record and work buffer for one call, the resize of the
-// whole destination, both blocks released on every path.
+// whole destination, both blocks released on every path. A null image
+// pointer can only end in the resize routine's StatusNullPointer, so it is
+// answered before a record of a possibly huge destination is allocated and
+// built; the engine routines keep their own check order.
 int32_t ResizeWholeImage(int32_t kind, const uint8_t* src, int32_t srcStep, ImageSize srcSize,
                          uint8_t* dst, int32_t dstStep, ImageSize dstSize) {
+    if (src == nullptr || dst == nullptr) return 0;
     uint8_t* spec = nullptr;
     uint8_t* buffer = nullptr;
     if (PrepareResize(srcSize, dstSize, kind, &spec, &buffer) == 0) return 0;

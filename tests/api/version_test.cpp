@@ -14,9 +14,12 @@ TEST(Version, IsOnePointOneZero) {
     EXPECT_EQ(GetBugfixVersion(), 0);
 }
 
+// The addresses pass through volatile storage: a compiler may otherwise
+// fold the comparison of two distinct declarations to false.
 TEST(Version, MinorAndMajorAreOneFunction) {
-    EXPECT_EQ(reinterpret_cast<void*>(&GetMajorVersion),
-              reinterpret_cast<void*>(&GetMinorVersion));
+    void* volatile major = reinterpret_cast<void*>(&GetMajorVersion);
+    void* volatile minor = reinterpret_cast<void*>(&GetMinorVersion);
+    EXPECT_EQ(major, minor);
 }
 
 // Under an emulated processor model the run names the tier the real probe

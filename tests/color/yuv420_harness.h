@@ -92,6 +92,8 @@ public:
     std::vector<uint8_t> Expected(YuvOrder order, ref::YuvArithmetic arithmetic, int32_t width,
                                   int32_t height) const {
         std::vector<uint8_t> out(dst().blockSize(), kSentinel);
+        // An empty destination has no block to offset into.
+        if (out.empty()) return out;
         ref::ConvertYuv420(order, arithmetic, planes_, steps_,
                            out.data() + (dst().row0() - dst().block()), dst().step(), width,
                            height);

@@ -1,6 +1,6 @@
 #include "host_fpu.h"
 
-#include "tiers.h"
+#include "cpu/cpu_probe.h"
 
 namespace zelk {
 namespace test {
@@ -14,14 +14,14 @@ uint16_t ReadX87ControlWord() {
 void WriteX87ControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
 
 uint32_t ReadMxcsr() {
-    if (HostTier() < 1) return 0;
+    if (ProbedTier() < 1) return 0;
     uint32_t value = 0;
     __asm__ volatile("stmxcsr %0" : "=m"(value));
     return value;
 }
 
 void WriteMxcsr(uint32_t value) {
-    if (HostTier() < 1) return;
+    if (ProbedTier() < 1) return;
     __asm__ volatile("ldmxcsr %0" : : "m"(value));
 }
 

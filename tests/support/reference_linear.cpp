@@ -23,13 +23,9 @@ float S(double v) {
 }
 
 // Round half to even, written out.
-int32_t RoundHalfEven(double v) {
-    const double low = std::floor(v);
-    const double rest = v - low;
-    int64_t r = static_cast<int64_t>(low);
-    if (rest > 0.5 || (rest == 0.5 && (r & 1) != 0)) ++r;
-    return static_cast<int32_t>(r);
-}
+// The float tiers convert in the host's rounding mode: to nearest, ties to
+// even, unless the host has set another.
+int32_t RoundHalfEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
 uint8_t Clamp(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
