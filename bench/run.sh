@@ -21,7 +21,7 @@ jobs="${ZELK_BENCH_JOBS:-$(nproc)}"
 ((jobs > 4)) && [[ -z "${ZELK_BENCH_JOBS:-}" ]] && jobs=4
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DZELK_BUILD_BENCH=ON -DZELK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target zelk_bench -j "$jobs"
+cmake --build "$build" --target zelk_bench zelkimg -j "$jobs"
 
 cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 min_time="${ZELK_BENCH_MIN_TIME:-0.05}"
@@ -41,4 +41,6 @@ python3 bench/report.py --json "$build/results.json" --markdown docs/benchmarks.
   --plot-data "$build/plot.dat" --opencv-info "$build/opencv_build_info.txt" \
   --cpu "$cpu" --min-time "$min_time" --tiers "$build/tiers.txt"
 gnuplot -e "datafile='$build/plot.dat'; outfile='docs/benchmarks.png'" bench/plot.gp
+# The command-line tool on whole clips beside ffmpeg, on several cores.
+bash bench/tool_frames.sh "$build" >>docs/benchmarks.md
 echo "bench: wrote docs/benchmarks.md and docs/benchmarks.png"

@@ -10,21 +10,21 @@ set -euo pipefail
 
 kind="${1:-test}"
 
-common=(make cmake ninja-build g++ libpng-dev pkg-config libgtest-dev)
+common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config libgtest-dev)
 case "$kind" in
   test)
     # clang-tools-14 (clang-cl), lld-14 (lld-link) and llvm-14 (llvm-dlltool,
     # llvm-readobj) build and check the MSVC-ABI host and import libraries.
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
-              g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 clang-14
-              libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
+              g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
+              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
     ;;
   demo)
     packages=("${common[@]}")
     ;;
   bench)
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev gnuplot-nox python3
-              util-linux)
+              util-linux ffmpeg)
     ;;
   *)
     echo "usage: $0 [test|demo|bench]" >&2

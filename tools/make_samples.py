@@ -119,7 +119,8 @@ def draw_clip_frame(t):
 
 def draw_clip():
     w, h = CLIP_SIZE
-    header = "YUV4MPEG2 W%d H%d F24:1 Ip A1:1 C420jpeg\n" % (w, h)
+    # Drawn with the library's own factors over the full 0-255 range.
+    header = "YUV4MPEG2 W%d H%d F24:1 Ip A1:1 C420jpeg XCOLORRANGE=FULL\n" % (w, h)
     return header.encode() + b"".join(draw_clip_frame(t) for t in range(CLIP_FRAMES))
 
 

@@ -71,7 +71,9 @@ class CliCase(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(names))
 
     def assert_one_line_error(self, run, *words):
-        lines = run.stderr.strip().splitlines()
+        """The first message that is not a note is the error, on one line."""
+        lines = [line for line in run.stderr.strip().splitlines()
+                 if not line.startswith("zelkimg: note:")]
         self.assertTrue(lines and lines[0].startswith("zelkimg"), run.stderr)
         for word in words:
             self.assertIn(word, lines[0])

@@ -103,10 +103,10 @@ class OutputErrors(CliCase):
         self.clip = y4m_clip(4, 4, 1)[0]
         self.write("clip.y4m", self.clip)
 
-    def run_both(self, output, status):
+    def run_both(self, output, status, *extra):
         """resize and convert to the same output; returns the two runs."""
-        return (self.zelkimg("resize", "in.png", output, "--size", "3x2", status=status),
-                self.zelkimg("convert", "clip.y4m", output, status=status))
+        return (self.zelkimg("resize", "in.png", output, "--size", "3x2", *extra, status=status),
+                self.zelkimg("convert", "clip.y4m", output, *extra, status=status))
 
     def assert_inputs_intact(self, *others):
         self.assertEqual(self.read("in.png"), self.picture)
@@ -121,9 +121,9 @@ class OutputErrors(CliCase):
     def test_output_is_a_folder_or_special_file(self):
         os.mkdir(self.path("sub"))
         os.mkfifo(self.path("fifo"))
-        for run in self.run_both("sub", FAILED):
+        for run in self.run_both("sub", FAILED, "--format", "png"):
             self.assert_one_line_error(run, "sub", "folder")
-        for run in self.run_both("fifo", FAILED):
+        for run in self.run_both("fifo", FAILED, "--format", "png"):
             self.assert_one_line_error(run, "fifo", "not a regular file")
         self.assert_inputs_intact("sub", "fifo")
         self.assertEqual(os.listdir(self.path("sub")), [])
@@ -145,9 +145,10 @@ class OutputErrors(CliCase):
             with self.subTest(output=spelling):
                 run = self.zelkimg("resize", "in.png", spelling, "--size", "3x2", status=USAGE)
                 self.assertIn("input", run.stderr)
-        run = self.zelkimg("convert", "clip.y4m", "./clip.y4m", status=USAGE)
+        os.symlink("clip.y4m", self.path("clip.rgb"))
+        run = self.zelkimg("convert", "clip.y4m", "./clip.rgb", status=USAGE)
         self.assertIn("input", run.stderr)
-        self.assert_inputs_intact("link.png", "hard.png", "sub")
+        self.assert_inputs_intact("link.png", "hard.png", "sub", "clip.rgb")
         self.assertEqual(self.read("hard.png"), self.picture)
 
 

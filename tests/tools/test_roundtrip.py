@@ -9,11 +9,16 @@ from cli_case import CliCase, i420_frame_bytes, random_bytes, y4m_clip
 
 
 class ResizeRoundTrip(CliCase):
-    def resize_case(self, width, height, size_arg, expected_size, nearest):
+    def resize_case(self, width, height, size_arg, expected_size, nearest, antialias=True):
+        """Bilinear resizing antialiases by default: reductions of more than
+        2x halve first; --no-antialias is the export's single call."""
         rgb = random_bytes(3 * width * height, seed=width * 131 + height)
         self.write("in.png", png_codec.encode_rgb(width, height, rgb))
-        expected = zelk_library.resize(rgb, width, height, *expected_size, nearest=nearest)
-        mode = ["--nearest"] if nearest else []
+        if nearest or not antialias:
+            expected = zelk_library.resize(rgb, width, height, *expected_size, nearest=nearest)
+        else:
+            expected = zelk_library.resize_antialiased(rgb, width, height, *expected_size)
+        mode = ["--nearest"] if nearest else [] if antialias else ["--no-antialias"]
         self.zelkimg("resize", "in.png", "out.png", "--size", size_arg, *mode)
         w, h, pixels = png_codec.decode_rgb(self.read("out.png"))
         self.assertEqual((w, h), expected_size)
@@ -26,10 +31,10 @@ class ResizeRoundTrip(CliCase):
                  ((37, 23), "37x23", (37, 23)),   # same size
                  ((2, 2), "5x3", (5, 3)),         # smallest bilinear source
                  ((64, 48), "1x1", (1, 1))]
-        for nearest in (False, True):
+        for nearest, antialias in ((False, True), (False, False), (True, False)):
             for (w, h), arg, expected in cases:
-                with self.subTest(size=(w, h), to=arg, nearest=nearest):
-                    self.resize_case(w, h, arg, expected, nearest)
+                with self.subTest(size=(w, h), to=arg, nearest=nearest, antialias=antialias):
+                    self.resize_case(w, h, arg, expected, nearest, antialias)
 
     def test_open_side_keeps_the_aspect_ratio(self):
         # 50 * 23 / 37 = 31.08 and 10 * 37 / 23 = 16.09, rounded to the nearest pixel.
@@ -144,7 +149,7 @@ class ConvertRoundTrip(CliCase):
         expected = [zelk_library.convert_i420(f, 20, 10, "bgr") for f in frames]
         self.write("in.yuv", b"".join(frames))
         self.zelkimg("convert", "in.yuv", "f.bgr", "--size", "20x10")
-        self.assertEqual([self.read("f_0000.bgr"), self.read("f_0001.bgr")], expected)
+        self.assertEqual(self.read("f.bgr"), b"".join(expected))
 
     def test_odd_size_writes_the_even_part_and_says_so_once(self):
         for width, height in ((35, 21), (35, 20), (34, 21)):
@@ -165,7 +170,7 @@ class ConvertRoundTrip(CliCase):
         self.write("clip.y4m", clip)
         for arg, wanted in (("1-2", [1, 2]), ("3-", [3, 4]), ("4", [4]), ("0-0", [0])):
             with self.subTest(frames=arg):
-                self.zelkimg("convert", "clip.y4m", "r%s.rgb" % arg, "--frames", arg)
+                self.zelkimg("convert", "clip.y4m", "r%s_%%04d.rgb" % arg, "--frames", arg)
                 for i in wanted:
                     self.assertEqual(self.read("r%s_%04d.rgb" % (arg, i)), expected[i])
         self.assertEqual(len(self.names("r1-2_")), 2)

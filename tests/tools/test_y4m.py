@@ -1,5 +1,6 @@
 """YUV4MPEG2 headers as writers really emit them, the chroma formats that
 are refused, and clips that end too early."""
+import os
 import unittest
 
 import zelk_library
@@ -16,9 +17,8 @@ class HeaderVariants(CliCase):
         expected = [zelk_library.convert_i420(p, self.W, self.H, "rgb") for p in payloads]
         self.write("clip.y4m", clip)
         run = self.zelkimg("convert", "clip.y4m", "f.rgb")
-        for i in range(frames):
-            self.assertEqual(self.read("f_%04d.rgb" % i), expected[i])
-        self.assert_folder(["clip.y4m"] + ["f_%04d.rgb" % i for i in range(frames)])
+        self.assertEqual(self.read("f.rgb"), b"".join(expected))
+        self.assert_folder(["clip.y4m", "f.rgb"])
         return run
 
     def test_every_spelling_of_420(self):
@@ -40,7 +40,7 @@ class HeaderVariants(CliCase):
                 run = self.converts_like_the_library(" I%s C420" % field)
                 self.assertEqual(run.stderr.count("interlaced"), 1, run.stderr)
         run = self.converts_like_the_library(" Ip")
-        self.assertEqual(run.stderr, "")
+        self.assertNotIn("interlaced", run.stderr)
 
     def test_frame_headers_with_parameters(self):
         self.converts_like_the_library(" C420", frame_header=b"FRAME Ip XFRAME=1\n")
@@ -86,11 +86,19 @@ class TruncatedClips(CliCase):
         for cut, words in ((10, ["frame 2", "86 of 96"]), (99, ["header of frame 2"])):
             with self.subTest(cut=cut):
                 self.write("clip.y4m", clip[:-cut])
-                run = self.zelkimg("convert", "clip.y4m", "out.rgb", status=FAILED)
+                run = self.zelkimg("convert", "clip.y4m", "out_%04d.rgb", status=FAILED)
                 self.assert_one_line_error(run, "clip.y4m", "truncated", *words)
                 self.assertIn("frames 0-1 were written", run.stderr)
                 self.assert_folder(["clip.y4m", "out_0000.rgb", "out_0001.rgb"])
                 self.assertEqual([self.read("out_0000.rgb"), self.read("out_0001.rgb")], expected)
+                # One stream of all frames is whole or absent.
+                self.write("out.rgb", b"old")
+                run = self.zelkimg("convert", "clip.y4m", "out.rgb", status=FAILED)
+                self.assertIn("out.rgb was not written", run.stderr)
+                self.assertEqual(self.read("out.rgb"), b"old")
+                self.assert_folder(["clip.y4m", "out_0000.rgb", "out_0001.rgb", "out.rgb"])
+                for name in ("out_0000.rgb", "out_0001.rgb", "out.rgb"):
+                    os.remove(self.path(name))
 
     def test_range_past_the_end(self):
         clip, _ = y4m_clip(8, 8, 2)

@@ -38,6 +38,25 @@ def resize(rgb, width, height, dst_width, dst_height, nearest):
     return dst.raw
 
 
+def resize_antialiased(rgb, width, height, dst_width, dst_height):
+    """The tool's bilinear resize with antialiasing, built from the export:
+    while a side is more than twice its target (and at least 4), an exact
+    halving of that side (an odd side dropping its last column or row), then
+    one resize to the target unless the halving already reached it."""
+    def halve(side, target):
+        return side > 2 * target and side >= 4
+    while halve(width, dst_width) or halve(height, dst_height):
+        hw, hh = halve(width, dst_width), halve(height, dst_height)
+        used_w = width & ~1 if hw else width
+        used_h = height & ~1 if hh else height
+        rows = [rgb[3 * width * y:3 * width * y + 3 * used_w] for y in range(used_h)]
+        width, height = (used_w // 2 if hw else used_w), (used_h // 2 if hh else used_h)
+        rgb = resize(b"".join(rows), used_w, used_h, width, height, nearest=False)
+    if (width, height) == (dst_width, dst_height):
+        return rgb
+    return resize(rgb, width, height, dst_width, dst_height, nearest=False)
+
+
 def convert_i420(frame, width, height, order):
     """One I420 frame (chroma planes rounded up for odd sizes) converted by
     ConvertYUV420ToRGB or ...ToBGR over its even part, as packed bytes."""

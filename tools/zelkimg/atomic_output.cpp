@@ -5,44 +5,65 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "input_stream.h"
 #include "report.h"
 
 namespace zelkimg {
 
 namespace {
 
-// The temporary file an interrupt must remove; the handler reads it only
-// while tempArmed is set.
-char tempForSignal[PATH_MAX];
-volatile sig_atomic_t tempArmed = 0;
-bool handlersInstalled = false;
+// The temporary files an interrupt must remove, one slot per file being
+// written (several at once when frames or files are written in parallel).
+// A slot is 0 free, 1 being filled, 2 armed; the handler reads armed ones.
+constexpr int kTempSlots = 512;
+char tempForSignal[kTempSlots][PATH_MAX];
+std::atomic<int> tempState[kTempSlots];
+std::once_flag handlersInstalled;
 
 void RemoveTempAndDie(int signalNumber) {
-    if (tempArmed) unlink(tempForSignal);
+    for (int i = 0; i < kTempSlots; ++i) {
+        if (tempState[i].load() == 2) unlink(tempForSignal[i]);
+    }
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
 
 void InstallHandlers() {
-    if (handlersInstalled) return;
-    handlersInstalled = true;
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-    for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
-    // Past a file size limit, writes then fail with EFBIG and take the
-    // ordinary error path instead of killing the process.
-    signal(SIGXFSZ, SIG_IGN);
+    std::call_once(handlersInstalled, [] {
+        // SIGPIPE is ignored for the whole process (main), so a closed pipe
+        // is an ordinary write error.
+        const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+        for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
+        // Past a file size limit, writes then fail with EFBIG and take the
+        // ordinary error path instead of killing the process.
+        signal(SIGXFSZ, SIG_IGN);
+    });
 }
 
-void ArmTemp(const std::string& path) {
-    tempArmed = 0;
-    if (path.size() >= sizeof tempForSignal) return;
-    std::memcpy(tempForSignal, path.c_str(), path.size() + 1);
-    tempArmed = 1;
+// Returns the slot, or -1 when the path is too long or every slot is taken
+// (the file is then simply not removed on an interrupt).
+int ArmTemp(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kTempSlots; ++i) {
+        int expected = 0;
+        if (!tempState[i].compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(tempForSignal[i], path.c_str(), path.size() + 1);
+        tempState[i].store(2);
+        return i;
+    }
+    return -1;
+}
+
+void DisarmTemp(PendingOutput* output) {
+    if (output->signalSlot >= 0) tempState[output->signalSlot].store(0);
+    output->signalSlot = -1;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -81,10 +102,25 @@ int CheckOutputTarget(const std::string& output, const std::string& input, std::
         *error = "the output name is empty";
         return ExitUsage;
     }
+    if (IsStdioName(output)) return ExitOk;
     struct stat outInfo;
-    if (stat(output.c_str(), &outInfo) == 0) {
+    struct stat linkInfo;
+    const int outKnown = stat(output.c_str(), &outInfo) == 0;
+    const int statError = errno;
+    if (!outKnown && lstat(output.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        // Writing through a link to nothing would create a file wherever it
+        // points, which is how links planted in shared folders redirect
+        // writes; replacing it would lose the link. Neither is done.
+        *error = statError == ENOENT
+                     ? "is a symbolic link to a missing file; refusing to write through it"
+                     : "is a symbolic link that cannot be followed: " + SystemError(statError);
+        return ExitFailed;
+    }
+    if (outKnown) {
         struct stat inInfo;
-        if (stat(input.c_str(), &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
+        const int inputKnown = IsStdioName(input) ? fstat(STDIN_FILENO, &inInfo)
+                                                  : stat(input.c_str(), &inInfo);
+        if (inputKnown == 0 && inInfo.st_dev == outInfo.st_dev &&
             inInfo.st_ino == outInfo.st_ino) {
             *error = "is the input file; refusing to overwrite it";
             return ExitUsage;
@@ -119,6 +155,12 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
     InstallHandlers();
     output->targetPath = ResolveTarget(path);
     output->stream = nullptr;
+    output->signalSlot = -1;
+    struct stat info;
+    if (lstat(output->targetPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        *error = "is a symbolic link to a missing file; refusing to write through it";
+        return 0;
+    }
     const std::string folder = FolderOf(output->targetPath);
     std::string name = folder + "/." + BaseOf(output->targetPath) + ".zelkimg-XXXXXX";
     const int fd = mkstemp(&name[0]);
@@ -127,7 +169,7 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
         return 0;
     }
     output->tempPath = name;
-    ArmTemp(name);
+    output->signalSlot = ArmTemp(name);
     if (fchmod(fd, ModeFor(output->targetPath)) != 0 ||
         (output->stream = fdopen(fd, "wb")) == nullptr) {
         *error = "cannot prepare " + name + ": " + SystemError(errno);
@@ -153,7 +195,7 @@ int CommitOutput(PendingOutput* output, std::string* error) {
         DiscardOutput(output);
         return 0;
     }
-    tempArmed = 0;
+    DisarmTemp(output);
     return 1;
 }
 
@@ -162,8 +204,8 @@ void DiscardOutput(PendingOutput* output) {
         std::fclose(output->stream);
         output->stream = nullptr;
     }
-    tempArmed = 0;
     if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
+    DisarmTemp(output);
     output->tempPath.clear();
 }
 

@@ -13,12 +13,16 @@ struct PendingOutput {
     std::string targetPath;  // symbolic links resolved, so the link stays
     std::string tempPath;
     FILE* stream;
+    int signalSlot;  // where the interrupt handler finds tempPath, or -1
 };
 
 // Before any work: refuses an output that is the input file itself (same
 // device and inode, however it is spelled) with ExitUsage, and an output
 // that cannot be a file, or whose folder is missing or not writable, with
-// ExitFailed. Returns ExitOk when the output can be written.
+// ExitFailed. A symbolic link to a missing file is refused too (ExitFailed):
+// it is neither written through nor replaced. Output "-" (standard output)
+// is always fine; input "-" is compared as what standard input reads.
+// Returns ExitOk when the output can be written.
 int CheckOutputTarget(const std::string& output, const std::string& input, std::string* error);
 
 int BeginOutput(const std::string& path, PendingOutput* output, std::string* error);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "report.h"
+#include "version_text.h"
 
 namespace zelkimg {
 
@@ -36,6 +37,8 @@ int ParseArgs(int argc, char** argv, const OptionSpec* specs, int specCount, Par
     out->positional.clear();
     out->options.clear();
     out->help = 0;
+    out->version = 0;
+    out->quiet = 0;
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
@@ -49,6 +52,14 @@ int ParseArgs(int argc, char** argv, const OptionSpec* specs, int specCount, Par
         }
         if (arg == "-h" || arg == "--help") {
             out->help = 1;
+            continue;
+        }
+        if (arg == "--version") {
+            out->version = 1;
+            continue;
+        }
+        if (arg == "-q" || arg == "--quiet") {
+            out->quiet = 1;
             continue;
         }
         std::string value;
@@ -165,6 +176,12 @@ int StartCommand(const char* command, const char* help, const OptionSpec* specs,
         *exitCode = ExitOk;
         return 0;
     }
+    if (args->version) {
+        PrintVersion(stdout);
+        *exitCode = ExitOk;
+        return 0;
+    }
+    if (args->quiet) SetQuiet(1);
     return 1;
 }
 

@@ -22,10 +22,13 @@ struct ParsedOption {
 struct ParsedArgs {
     std::vector<std::string> positional;
     std::vector<ParsedOption> options;
-    int help;  // -h or --help seen
+    int help;     // -h or --help seen
+    int version;  // --version seen
+    int quiet;    // -q or --quiet seen: errors only, no notes or progress
 };
 
-// Parses argv[0..argc) against the options a command knows. Returns 1, or 0
+// Parses argv[0..argc) against the options a command knows; -h/--help,
+// --version and -q/--quiet are known to every command. Returns 1, or 0
 // with *error set (unknown option, missing value, an option given twice).
 int ParseArgs(int argc, char** argv, const OptionSpec* specs, int specCount, ParsedArgs* out,
               std::string* error);
@@ -50,7 +53,8 @@ struct FrameRange {
 int ParseFrameRange(const std::string& text, FrameRange* out, std::string* error);
 
 // What every command does first: parses its options, answers --help with
-// the help text on stdout, reports a usage error. Returns 1 when the
+// the help text and --version with the version on stdout, reports a usage
+// error, and turns notes off for --quiet. Returns 1 when the
 // command should go on, 0 when it is done with *exitCode set.
 int StartCommand(const char* command, const char* help, const OptionSpec* specs, int specCount,
                  int argc, char** argv, ParsedArgs* args, int* exitCode);

@@ -24,4 +24,21 @@ int ResizeBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error
     return 1;
 }
 
+int ReserveBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error) {
+    buffer->clear();
+    try {
+        buffer->reserve(static_cast<size_t>(bytes));
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory for " + std::to_string(bytes) + " bytes";
+        return 0;
+    }
+    return 1;
+}
+
+int AllocatePixels(PixelBuffer* buffer, int64_t bytes, std::string* error) {
+    buffer->reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+    if (*buffer == nullptr) *error = "out of memory for " + std::to_string(bytes) + " bytes";
+    return *buffer != nullptr;
+}
+
 }  // namespace zelkimg

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,14 @@ std::string ImageSizeLimitText();
 
 // Sizes a byte buffer; 0 with *error set when the memory is not there.
 int ResizeBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error);
+// Reserves room for bytes without writing (and so committing) any of it;
+// the buffer is then grown as its data arrives.
+int ReserveBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error);
+
+// A buffer left uninitialised: its memory is committed only as data is
+// stored, so a frame that a header announces but the input never delivers
+// costs nothing.
+using PixelBuffer = std::unique_ptr<uint8_t[]>;
+int AllocatePixels(PixelBuffer* buffer, int64_t bytes, std::string* error);
 
 }  // namespace zelkimg

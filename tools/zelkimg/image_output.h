@@ -1,19 +1,41 @@
-// Writes one picture to its final file through the atomic writer.
+// Writes pictures to their final file through the atomic writer, or to
+// standard output for "-".
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace zelkimg {
 
 enum OutputFormat {
-    OutputPng,  // RGB PNG
-    OutputRgb,  // raw packed R,G,B
-    OutputBgr,  // raw packed B,G,R
+    OutputPng,   // RGB PNG
+    OutputJpeg,  // RGB JPEG
+    OutputRgb,   // raw packed R,G,B
+    OutputBgr,   // raw packed B,G,R
 };
 
-// Pixels are in the byte order of the format (R,G,B for PNG).
-int WriteImageFile(const std::string& path, OutputFormat format, const uint8_t* pixels,
+struct OutputSpec {
+    OutputFormat format;
+    int quality;  // JPEG only
+};
+
+// What a write returns: done, failed with *error set, or stopped because
+// the reader of standard output went away (which is not reported).
+enum WriteResult {
+    WriteDone = 1,
+    WriteFailed = 0,
+    WriteReaderGone = -1,
+};
+
+// Pixels are in the byte order of the format (R,G,B for PNG and JPEG).
+int WriteImageStream(FILE* stream, const OutputSpec& spec, const uint8_t* pixels, int32_t width,
+                     int32_t height, std::string* error);
+// Writes one picture to path, or to standard output for "-". Returns a WriteResult.
+int WriteImageFile(const std::string& path, const OutputSpec& spec, const uint8_t* pixels,
                    int32_t width, int32_t height, std::string* error);
+// After a failed write to standard output: WriteReaderGone when it is a
+// pipe or socket whose reader has closed it, else WriteFailed.
+int StdoutFailure();
 
 }  // namespace zelkimg

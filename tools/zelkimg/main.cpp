@@ -1,13 +1,16 @@
 // zelkimg: try ZelkImageUtils on your own files.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "ZelkImageUtils.h"
 #include "commands.h"
 #include "report.h"
+#include "version_text.h"
 
 namespace {
 
+using zelkimg::ExitFailed;
 using zelkimg::ExitOk;
 using zelkimg::ExitUsage;
 
@@ -48,12 +51,20 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     if (std::strcmp(name, "--version") == 0) {
-        std::printf("zelkimg with ZelkImageUtils %d.%d.%d\n", GetMajorVersion(), GetMinorVersion(),
-                    GetBugfixVersion());
+        zelkimg::PrintVersion(stdout);
         return ExitOk;
     }
+    // A reader that closes its end of a pipe makes writes fail with EPIPE,
+    // which the writers handle, instead of killing the process.
+    std::signal(SIGPIPE, SIG_IGN);
     for (const Command& command : kCommands) {
-        if (std::strcmp(name, command.name) == 0) return command.run(argc - 2, argv + 2);
+        if (std::strcmp(name, command.name) != 0) continue;
+        try {
+            return command.run(argc - 2, argv + 2);
+        } catch (const std::bad_alloc&) {
+            zelkimg::ReportError("out of memory");
+            return ExitFailed;
+        }
     }
     std::fprintf(stderr, "zelkimg: unknown command '%s'\n\n", name);
     PrintUsage(stderr);

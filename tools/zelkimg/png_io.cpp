@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report.h"
+#include "size_limit.h"
 
 namespace zelkimg {
 
@@ -74,11 +75,51 @@ int ReadHeaderAsRgb(png_structp png, png_infop info, PngLayout* layout) {
     return 1;
 }
 
-int ReadRows(png_structp png, png_bytep* rows) {
+// Ancillary chunks (text, profiles) are buffered whole by libpng; the
+// limit bounds what it will take for one (a decompressed profile included).
+// Image data is streamed and not affected.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{16} << 20;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
+// Interlaced images arrive in passes over the whole picture, so they need
+// all rows at once.
+int ReadAllRows(png_structp png, png_bytep* rows) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     return 1;
+}
+
+int ReadOneRow(png_structp png, png_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_read_row(png, row, nullptr);
+    return 1;
+}
+
+int ReadEnd(png_structp png) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_read_end(png, nullptr);
+    return 1;
+}
+
+// Stores the rows as they are decoded: the buffer's memory is reserved but
+// only written, and so committed, row by row, so a file that declares a
+// huge size and ends early fails after the little it holds.
+int ReadRowsAsTheyCome(png_structp png, int interlaced, RgbImage* image, std::string* error) {
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(image->width);
+    const size_t height = static_cast<size_t>(image->height);
+    if (!ReserveBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
+    if (interlaced) {
+        image->pixels.resize(rowBytes * height);
+        std::vector<png_bytep> rows(height);
+        for (size_t y = 0; y < height; ++y) rows[y] = image->pixels.data() + rowBytes * y;
+        return ReadAllRows(png, rows.data());
+    }
+    for (size_t y = 0; y < height; ++y) {
+        image->pixels.resize(rowBytes * (y + 1));
+        if (!ReadOneRow(png, image->pixels.data() + rowBytes * y)) return 0;
+    }
+    return ReadEnd(png);
 }
 
 std::string DescribeConversion(const PngLayout& layout) {
@@ -95,7 +136,30 @@ std::string DescribeConversion(const PngLayout& layout) {
     return text;
 }
 
-int DecodeOpenFile(PngStream* stream, RgbImage* image, std::string* conversion,
+// The colour chunks the output will not carry; the samples are passed on
+// as stored, without applying them.
+std::string DescribeColourChunks(png_structp png, png_infop info) {
+    static const struct {
+        png_uint_32 flag;
+        const char* name;
+    } kChunks[] = {{PNG_INFO_gAMA, "gAMA"}, {PNG_INFO_iCCP, "iCCP"}, {PNG_INFO_cHRM, "cHRM"},
+                   {PNG_INFO_sRGB, "sRGB"}};
+    std::string text;
+    for (const auto& chunk : kChunks) {
+        if (png_get_valid(png, info, chunk.flag) != 0) text += (text.empty() ? "" : ", ") + std::string(chunk.name);
+    }
+    return text;
+}
+
+std::string PngProblem(const PngStream& stream) {
+    if (std::strstr(stream.message, "Out of Memory") != nullptr ||
+        std::strstr(stream.message, "out of memory") != nullptr) {
+        return "out of memory while decoding the PNG";
+    }
+    return std::string("corrupt or truncated PNG (") + stream.message + ")";
+}
+
+int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
                    std::string* error) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, stream, OnPngError, OnPngWarning);
@@ -107,31 +171,33 @@ int DecodeOpenFile(PngStream* stream, RgbImage* image, std::string* conversion,
     }
     png_set_read_fn(png, stream, ReadBytes);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+    // libpng only warns about a chunk over the limit and then buffers it
+    // anyway; the chunks the reader has no use for are skipped unread.
+    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0"
+                                       "pHYs\0tIME\0sBIT\0bKGD";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, int(sizeof kIgnored / 5));
     PngLayout layout = {};
     int ok = ReadHeaderAsRgb(png, info, &layout);
     if (!ok) {
-        *error = std::string("corrupt or truncated PNG (") + stream->message + ")";
-    } else if (!ImageSizeFits(layout.width, layout.height)) {
-        *error = "image of " + std::to_string(layout.width) + "x" + std::to_string(layout.height) +
-                 " is too large (" + ImageSizeLimitText() + ")";
+        *error = PngProblem(*stream);
+    } else if (!CheckPictureSize(layout.width, layout.height, maxPixels, error)) {
+        *error = "image " + *error;
         ok = 0;
     }
-    std::vector<png_bytep> rows;
     if (ok) {
         image->width = static_cast<int32_t>(layout.width);
         image->height = static_cast<int32_t>(layout.height);
-        ok = ResizeBuffer(&image->pixels, int64_t{3} * layout.width * layout.height, error);
+        ok = ReadRowsAsTheyCome(png, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE,
+                                image, error);
+        if (!ok && error->empty()) *error = PngProblem(*stream);
     }
     if (ok) {
-        rows.resize(layout.height);
-        for (png_uint_32 y = 0; y < layout.height; ++y) {
-            rows[y] = image->pixels.data() + size_t{3} * layout.width * y;
-        }
-        ok = ReadRows(png, rows.data());
-        if (!ok) *error = std::string("corrupt or truncated PNG (") + stream->message + ")";
+        notes->conversion = DescribeConversion(layout);
+        notes->colour = DescribeColourChunks(png, info);
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    if (ok) *conversion = DescribeConversion(layout);
     return ok;
 }
 
@@ -147,27 +213,15 @@ int WriteRows(png_structp png, png_infop info, png_bytep* rows, int32_t width, i
 
 }  // namespace
 
-int ReadPngFile(const std::string& path, RgbImage* image, std::string* conversion,
-                std::string* error) {
-    PngStream stream = {std::fopen(path.c_str(), "rb"), ""};
-    if (stream.file == nullptr) {
-        *error = SystemError(errno);
-        return 0;
-    }
-    unsigned char signature[8];
-    const size_t got = std::fread(signature, 1, sizeof signature, stream.file);
-    int ok = 0;
-    if (got == 0 && std::ferror(stream.file)) {
-        *error = SystemError(errno);  // e.g. a directory
-    } else if (got == 0) {
-        *error = "not a PNG file (the file is empty)";
-    } else if (got < sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        *error = "not a PNG file";
-    } else {
-        ok = DecodeOpenFile(&stream, image, conversion, error);
-    }
-    std::fclose(stream.file);
-    return ok;
+int LooksLikePng(const uint8_t* start, size_t length) {
+    return length >= 8 && png_sig_cmp(start, 0, 8) == 0;
+}
+
+int ReadPngStream(FILE* file, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
+                  std::string* error) {
+    PngStream stream = {file, ""};
+    error->clear();
+    return DecodeOpenFile(&stream, maxPixels, image, notes, error);
 }
 
 int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t height,
@@ -185,6 +239,10 @@ int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t hei
     // Frame sequences are written to be looked at, not archived: the fastest
     // zlib level takes a third less time than the default for a little size.
     png_set_compression_level(png, 1);
+    // One fixed filter instead of trying all five on every row: the up
+    // filter compresses camera and synthetic frames about as well as the
+    // adaptive choice and halves the encoding time.
+    png_set_filter(png, 0, PNG_FILTER_UP);
     std::vector<png_bytep> rows(height);
     for (int32_t y = 0; y < height; ++y) {
         rows[y] = const_cast<png_bytep>(pixels) + size_t{3} * width * y;

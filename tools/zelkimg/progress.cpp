@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+
+#include "report.h"
 
 namespace zelkimg {
 
 namespace {
 
-bool lineOpen = false;
+// Messages from worker threads end the bar's line too.
+std::atomic<bool> lineOpen{false};
 constexpr int kBarWidth = 30;
 constexpr int64_t kRedrawMs = 80;  // fast enough to look live, cheap next to the work
 
@@ -39,7 +43,7 @@ void Draw(const Progress* progress) {
 }  // namespace
 
 void ProgressStart(Progress* progress, const char* label, int64_t total) {
-    progress->enabled = isatty(STDERR_FILENO) && total != 0 && total != 1 ? 1 : 0;
+    progress->enabled = isatty(STDERR_FILENO) && !IsQuiet() && total != 0 && total != 1 ? 1 : 0;
     progress->total = total;
     progress->done = 0;
     progress->lastDrawMs = NowMs();
@@ -65,9 +69,7 @@ void ProgressFinish(Progress* progress) {
 }
 
 void ProgressBreakLine() {
-    if (!lineOpen) return;
-    std::fputc('\n', stderr);
-    lineOpen = false;
+    if (lineOpen.exchange(false)) std::fputc('\n', stderr);
 }
 
 }  // namespace zelkimg

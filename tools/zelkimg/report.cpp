@@ -7,6 +7,17 @@
 
 namespace zelkimg {
 
+namespace {
+
+// Set once while the command line is read, before any worker starts.
+bool quietRun = false;
+
+}  // namespace
+
+void SetQuiet(int quiet) { quietRun = quiet != 0; }
+
+int IsQuiet() { return quietRun ? 1 : 0; }
+
 void ReportFileError(const std::string& file, const std::string& problem) {
     ProgressBreakLine();
     std::fprintf(stderr, "zelkimg: %s: %s\n", file.c_str(), problem.c_str());
@@ -18,6 +29,7 @@ void ReportError(const std::string& problem) {
 }
 
 void ReportNote(const std::string& text) {
+    if (quietRun) return;
     ProgressBreakLine();
     std::fprintf(stderr, "zelkimg: note: %s\n", text.c_str());
 }

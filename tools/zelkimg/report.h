@@ -15,8 +15,11 @@ enum ExitCode {
 void ReportFileError(const std::string& file, const std::string& problem);
 // "zelkimg: problem"
 void ReportError(const std::string& problem);
-// "zelkimg: note: text"
+// "zelkimg: note: text"; nothing once SetQuiet(1) was called.
 void ReportNote(const std::string& text);
+// --quiet: errors only, no notes and no progress bar, for the whole run.
+void SetQuiet(int quiet);
+int IsQuiet();
 // Prints "zelkimg COMMAND: problem" and a pointer to the help; returns ExitUsage.
 int ReportUsage(const char* command, const std::string& problem);
 

@@ -1,5 +1,7 @@
 #include "y4m_header.h"
 
+#include <cctype>
+
 namespace zelkimg {
 
 const char kY4mMagic[] = "YUV4MPEG2";
@@ -10,8 +12,10 @@ namespace {
 // siting, which the conversion does not interpolate anyway.
 const char* const kAcceptedChroma[] = {"420jpeg", "420", "420mpeg2", "420paldv"};
 
+// Up to 12 digits, so that a huge size is read as such and refused by the
+// size checks with its value, without overflowing here.
 int ParseDimension(const std::string& text, int64_t* value) {
-    if (text.empty() || text.size() > 9) return 0;
+    if (text.empty() || text.size() > 12) return 0;
     int64_t result = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return 0;
@@ -21,10 +25,21 @@ int ParseDimension(const std::string& text, int64_t* value) {
     return 1;
 }
 
+// "COLORRANGE=..." in any case.
+constexpr size_t kColorRangeKeyLength = 10;
+int IsColorRangeTag(const std::string& extension) {
+    if (extension.size() <= kColorRangeKeyLength || extension[kColorRangeKeyLength] != '=') return 0;
+    const char key[] = "COLORRANGE";
+    for (size_t i = 0; i < kColorRangeKeyLength; ++i) {
+        if (std::toupper(static_cast<unsigned char>(extension[i])) != key[i]) return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int ParseY4mHeader(const std::string& parameters, Y4mHeader* header, std::string* error) {
-    Y4mHeader parsed = {-1, -1, kAcceptedChroma[0], 'p'};
+    Y4mHeader parsed = {-1, -1, kAcceptedChroma[0], 'p', ""};
     size_t pos = 0;
     while (pos < parameters.size()) {
         const size_t end = parameters.find(' ', pos);
@@ -52,7 +67,10 @@ int ParseY4mHeader(const std::string& parameters, Y4mHeader* header, std::string
         case 'I':
             parsed.interlace = value.size() == 1 ? value[0] : '?';
             break;
-        default:  // F (rate), A (aspect), X (extensions) and future tags
+        case 'X':
+            if (IsColorRangeTag(value)) parsed.colorRange = value.substr(kColorRangeKeyLength + 1);
+            break;
+        default:  // F (rate), A (aspect) and future tags
             break;
         }
     }
