@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place: the public header, the library (on
-# Linux with its SONAME links, on Windows the DLL and its import library), a
+# Linux with its SONAME links, on Windows the DLL, its two import libraries
+# and its module-definition file), a
 # CMake package giving the imported target ZelkImageUtils::ZelkImageUtils, a
 # pkg-config file, and zelkimg where it was built.
 include(GNUInstallDirs)
@@ -16,6 +17,13 @@ install(TARGETS ZelkImageUtils EXPORT ZelkImageUtilsTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/ZelkImageUtils.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  # Beside the mingw-w64 import library: the one for MSVC-ABI linkers, and
+  # the export list for hosts that make their own import library.
+  install(FILES ${ZELK_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${ZELK_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RENAME ZelkImageUtils.def)
+endif()
 
 install(EXPORT ZelkImageUtilsTargets NAMESPACE ZelkImageUtils::
   FILE ZelkImageUtilsTargets.cmake DESTINATION ${ZELK_PACKAGE_DIR})

@@ -65,9 +65,21 @@ add_test(NAME wine_prefix
     ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 
+if(ZELK_32BIT)
+  set(ZELK_PE_MACHINE i386)
+else()
+  set(ZELK_PE_MACHINE x86-64)
+endif()
 add_test(NAME pe_exports
   COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/check_exports.py pe --objdump ${CMAKE_OBJDUMP}
-    $<TARGET_FILE:ZelkImageUtils>)
+    --machine ${ZELK_PE_MACHINE} $<TARGET_FILE:ZelkImageUtils>)
+
+# The MSVC-format import library: the symbols the header makes callers
+# refer to, each importing the plain export.
+find_program(ZELK_LLVM_READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
+add_test(NAME msvc_import_library
+  COMMAND ${ZELK_PYTHON} ${ZELK_TOOLS_DIR}/check_exports.py implib --readobj ${ZELK_LLVM_READOBJ}
+    --machine ${ZELK_PE_MACHINE} ${ZELK_MSVC_IMPORT_LIBRARY})
 
 # A host that loads the DLL by name, in a directory of its own: no import
 # library, no link-time knowledge of the exports.
@@ -82,4 +94,33 @@ add_test(NAME dll_loading COMMAND zelk_dll_loading_tests
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
 
 set_tests_properties(exports_dll dll_loading PROPERTIES FIXTURES_REQUIRED wine
+  ENVIRONMENT "${ZELK_WINE_ENVIRONMENT}")
+
+# A host built with the MSVC ABI (clang-cl, lld-link) against the installed
+# header and ZelkImageUtils.lib, its output compared with the same calls
+# made against the Linux build (its reference program is built by the
+# linux-x64 preset, ZELK_REFERENCE_BUILD).
+set(ZELK_REFERENCE_BUILD ${PROJECT_SOURCE_DIR}/build/linux-x64 CACHE PATH
+  "Linux x86-64 build whose results the MSVC-ABI host must reproduce")
+find_program(ZELK_CLANG_CL NAMES clang-cl-14 clang-cl REQUIRED)
+find_program(ZELK_LLD_LINK NAMES lld-link-14 lld-link REQUIRED)
+if(ZELK_32BIT)
+  set(ZELK_HOST_MACHINE x86)
+else()
+  set(ZELK_HOST_MACHINE x64)
+endif()
+add_test(NAME msvc_host
+  COMMAND ${CMAKE_COMMAND}
+    -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install/work/prefix
+    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/msvc_host
+    -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/windows/msvc_host
+    -DMACHINE=${ZELK_HOST_MACHINE}
+    -DREFERENCE=${ZELK_REFERENCE_BUILD}/tests/zelk_msvc_host_reference
+    -DCLANG_CL=${ZELK_CLANG_CL}
+    -DLLD_LINK=${ZELK_LLD_LINK}
+    -DLLVM_DLLTOOL=${ZELK_LLVM_DLLTOOL}
+    -DSYSTEM_LIB_DIR=${CMAKE_FIND_ROOT_PATH}/lib
+    -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/msvc_host/host_test.cmake)
+set_tests_properties(msvc_host PROPERTIES FIXTURES_REQUIRED "wine;windows_install"
   ENVIRONMENT "${ZELK_WINE_ENVIRONMENT}")

@@ -4,10 +4,16 @@
   check_exports.py elf [--nm NM] [--readelf READELF] LIBRARY.so
       exactly the seven exported names, GetMinorVersion at the address of
       GetMajorVersion, SONAME libZelkImageUtils.so.1.
-  check_exports.py pe [--objdump OBJDUMP] LIBRARY.dll
-      a 32-bit x86 DLL exporting exactly the seven names at their fixed
-      ordinals (GetMinorVersion and GetMajorVersion one function), importing
-      only system DLLs, and carrying version information 1.1.0.
+  check_exports.py pe [--objdump OBJDUMP] [--machine i386|x86-64] LIBRARY.dll
+      a 32-bit x86 (or x86-64) DLL exporting exactly the seven names at
+      their fixed ordinals (GetMinorVersion and GetMajorVersion one
+      function), importing only system DLLs, and carrying version
+      information 1.1.0.
+  check_exports.py implib [--readobj READOBJ] [--machine i386|x86-64] LIBRARY.lib
+      an MSVC-format (short import) library for ZelkImageUtils.dll whose
+      symbols are the ones a caller compiled against the header refers to
+      (_Name@bytes on 32-bit x86, Name on x86-64), each importing the plain
+      export name.
 """
 
 import argparse
@@ -24,6 +30,16 @@ EXPORTS = {
     "GetMajorVersion": 5,
     "GetMinorVersion": 6,
     "GetBugfixVersion": 7,
+}
+# Bytes of arguments of each export on 32-bit x86: the stdcall decoration.
+ARGUMENT_BYTES = {
+    "ResizeRGB24Nearest": 32,
+    "ResizeRGB24Linear": 32,
+    "ConvertYUV420ToBGR": 24,
+    "ConvertYUV420ToRGB": 24,
+    "GetMajorVersion": 0,
+    "GetMinorVersion": 0,
+    "GetBugfixVersion": 0,
 }
 SONAME = "libZelkImageUtils.so.1"
 VERSION = (1, 1, 0, 0)
@@ -107,8 +123,12 @@ def check_pe(args):
     text = run(args.objdump, "-p", args.library)
     characteristics = re.search(r"^Characteristics 0x([0-9a-f]+)", text, re.MULTILINE)
     is_dll = characteristics is not None and int(characteristics.group(1), 16) & 0x2000
-    check("file format pei-i386" in text and "(PE32)" in text and bool(is_dll),
-          "a 32-bit x86 DLL")
+    if args.machine == "i386":
+        check("file format pei-i386" in text and "(PE32)" in text and bool(is_dll),
+              "a 32-bit x86 DLL")
+    else:
+        check("file format pei-x86-64" in text and "(PE32+)" in text and bool(is_dll),
+              "an x86-64 DLL")
     base, names, addresses = parse_pe_exports(text)
     check(base == 1, f"ordinal base 1 (found {base})")
     check(names == EXPORTS,
@@ -138,6 +158,44 @@ def check_pe(args):
         check(value == "1.1.0", f'VERSIONINFO "{key}" is "1.1.0" (found {value!r})')
 
 
+def caller_symbol(name, machine):
+    """The symbol a caller compiled against the header refers to."""
+    return f"_{name}@{ARGUMENT_BYTES[name]}" if machine == "i386" else name
+
+
+def check_implib(args):
+    text = run(args.readobj, args.library)
+    members = []  # (dll, name type, symbols)
+    for block in re.split(r"\n(?=File: )", text):
+        # "File: LIB(MEMBER)" for objects, "File: MEMBER" for short imports.
+        dll = re.search(r"^File: (?:.*\()?([^()\n]*)\)?$", block, re.MULTILINE)
+        kind = re.search(r"^Name type: (\S+)", block, re.MULTILINE)
+        symbols = re.findall(r"^Symbol: (\S+)", block, re.MULTILINE)
+        if kind:
+            members.append((dll.group(1) if dll else None, kind.group(1), symbols))
+    fmt = "COFF-i386" if args.machine == "i386" else "COFF-x86-64"
+    check(f"Format: {fmt}" in text, f"import descriptors of format {fmt}")
+    check(len(members) == len(EXPORTS) and "Format: COFF-import-file" in text,
+          f"one short import member per export (found {len(members)})")
+    check(all(dll == "ZelkImageUtils.dll" for dll, _, _ in members),
+          "every member imports from ZelkImageUtils.dll")
+    found = {}
+    for _, kind, symbols in members:
+        for symbol in symbols:
+            if not symbol.startswith("__imp_"):
+                found[symbol] = kind
+    # Decorated symbols need the "undecorate" name type to import the plain
+    # export; plain x86-64 symbols are imported as they stand.
+    wanted_kind = "undecorate" if args.machine == "i386" else "name"
+    expected = {caller_symbol(name, args.machine): wanted_kind for name in EXPORTS}
+    check(found == expected,
+          f"symbols {', '.join(sorted(expected))} importing the plain names (found: " +
+          ", ".join(f"{s} [{k}]" for s, k in sorted(found.items())) + ")")
+    for symbol in expected:
+        check(any("__imp_" + symbol in symbols for _, _, symbols in members),
+              f"import address symbol __imp_{symbol}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     kinds = parser.add_subparsers(dest="kind", required=True)
@@ -147,10 +205,15 @@ def main():
     elf.add_argument("library")
     pe = kinds.add_parser("pe")
     pe.add_argument("--objdump", default="objdump")
+    pe.add_argument("--machine", choices=("i386", "x86-64"), default="i386")
     pe.add_argument("library")
+    implib = kinds.add_parser("implib")
+    implib.add_argument("--readobj", default="llvm-readobj")
+    implib.add_argument("--machine", choices=("i386", "x86-64"), default="i386")
+    implib.add_argument("library")
     args = parser.parse_args()
     print(f"{args.library}:")
-    (check_elf if args.kind == "elf" else check_pe)(args)
+    {"elf": check_elf, "pe": check_pe, "implib": check_implib}[args.kind](args)
     if failures:
         print(f"{len(failures)} check(s) failed")
         sys.exit(1)

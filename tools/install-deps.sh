@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and checking ZelkImageUtils needs on Debian 12.
-#   tools/install-deps.sh test    three builds, Wine and qemu checks, the clang
+#   tools/install-deps.sh test    four builds, Wine and qemu checks, the clang
 #                                 sanitizer and fuzz builds, valgrind (default)
 #   tools/install-deps.sh demo    the x86-64 build and its demonstration
 #   tools/install-deps.sh bench   the benchmarks against other libraries
@@ -13,9 +13,11 @@ kind="${1:-test}"
 common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config libgtest-dev)
 case "$kind" in
   test)
-    packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32
-              qemu-user binutils python3 python3-numpy ffmpeg clang-14 libclang-rt-14-dev
-              valgrind)
+    # clang-tools-14 (clang-cl), lld-14 (lld-link) and llvm-14 (llvm-dlltool,
+    # llvm-readobj) build and check the MSVC-ABI host and import libraries.
+    packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
+              g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
+              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
     ;;
   demo)
     packages=("${common[@]}")

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Configures, builds and tests the three builds (presets linux-x64,
-# linux-i386, windows-x86) and the two clang sanitizer builds
+# Configures, builds and tests the four builds (presets linux-x64,
+# linux-i386, windows-x86, windows-x64) and the two clang sanitizer builds
 # (linux-x64-asan: AddressSanitizer, UndefinedBehaviorSanitizer and the
 # fuzz targets; linux-x64-tsan: ThreadSanitizer over the concurrency
 # tests), carries on past a failing one, and ends with a summary. Exit status 0 only when every step of every build passed.
+# The Windows builds' msvc_host test compares with the linux-x64 build, so
+# that one comes first.
 #   ZELK_JOBS      parallel jobs for building and testing (default: nproc)
-#   ZELK_PRESETS   the presets to run (default: all five)
+#   ZELK_PRESETS   the presets to run (default: all six)
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
 jobs="${ZELK_JOBS:-$(nproc)}"
-read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86 linux-x64-asan linux-x64-tsan}"
+read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86 windows-x64 linux-x64-asan linux-x64-tsan}"
 mkdir -p build/logs
 
 # Wine without a display or a user profile: every Wine program of the

@@ -23,12 +23,6 @@ PackedImage MakeImage(int32_t w, int32_t h, int32_t padding, bool bottomUp, uint
                        static_cast<size_t>(padding) + 1);
 }
 
-void Randomize(PackedImage* image, Rng* rng) {
-    for (int32_t r = 0; r < image->height; ++r) {
-        rng->Fill(image->row(r), 3 * static_cast<size_t>(image->width));
-    }
-}
-
 int32_t Resize(const PackedImage& src, PackedImage* dst) {
     return ResizeRGB24Linear(src.row0(), src.step, src.width, src.height, dst->row0(), dst->step,
                              dst->width, dst->height);
@@ -37,9 +31,8 @@ int32_t Resize(const PackedImage& src, PackedImage* dst) {
 // The reference's image in dst's layout, padding left as dst has it.
 PackedImage Expected(const PackedImage& src, const PackedImage& dst) {
     PackedImage want = dst;
-    const zelk::ref::LinearSourceImage source{src.row0(), src.step, src.width, src.height};
-    zelk::ref::ResizeLinearReference(zelk::test::HostTier(), source, dst.width, dst.height, 0, 0,
-                                     dst.width, dst.height, 1, want.row0(), want.step);
+    zelk::ref::ResizeLinearReference(zelk::test::HostTier(), src.Source(), dst.width, dst.height, 0,
+                                     0, dst.width, dst.height, 1, want.row0(), want.step);
     return want;
 }
 
@@ -47,7 +40,7 @@ TEST(ResizeRGB24Linear, SourceNarrowerOrLowerThanTwoFails) {
     Rng rng(1);
     for (auto size : {std::pair<int32_t, int32_t>{1, 5}, {5, 1}, {1, 1}}) {
         PackedImage src = MakeImage(size.first, size.second, 0, false, 0);
-        Randomize(&src, &rng);
+        src.FillPixels(&rng);
         PackedImage dst = MakeImage(4, 4, 0, false, 0x3C);
         EXPECT_EQ(Resize(src, &dst), 0);
         EXPECT_EQ(dst.bytes, std::vector<uint8_t>(dst.bytes.size(), 0x3C));
@@ -64,7 +57,7 @@ TEST(ResizeRGB24Linear, EqualSizeCopies) {
     Rng rng(2);
     for (auto size : {std::pair<int32_t, int32_t>{2, 2}, {33, 17}, {640, 480}}) {
         PackedImage src = MakeImage(size.first, size.second, 3, true, 0);
-        Randomize(&src, &rng);
+        src.FillPixels(&rng);
         PackedImage dst = MakeImage(size.first, size.second, 1, false, 0x3C);
         ASSERT_EQ(Resize(src, &dst), 1);
         for (int32_t r = 0; r < src.height; ++r) {
@@ -76,7 +69,7 @@ TEST(ResizeRGB24Linear, EqualSizeCopies) {
 TEST(ResizeRGB24Linear, TwoByTwoToFourByFourKeepsTheCorners) {
     Rng rng(3);
     PackedImage src = MakeImage(2, 2, 0, false, 0);
-    Randomize(&src, &rng);
+    src.FillPixels(&rng);
     PackedImage dst = MakeImage(4, 4, 0, false, 0);
     ASSERT_EQ(Resize(src, &dst), 1);
     EXPECT_EQ(0, std::memcmp(dst.row(0), src.row(0), 3));
@@ -101,7 +94,7 @@ TEST(ResizeRGB24Linear, MatchesTheReferenceOfTheSelectedTier) {
                      << c.second.second << " at tier " << zelk::test::HostTier());
         PackedImage src =
             MakeImage(c.first.first, c.first.second, rng.Range(0, 5), rng.Range(0, 1) == 1, 0);
-        Randomize(&src, &rng);
+        src.FillPixels(&rng);
         PackedImage dst = MakeImage(c.second.first, c.second.second, rng.Range(0, 5),
                                     rng.Range(0, 1) == 1, 0x3C);
         ASSERT_EQ(Resize(src, &dst), 1);

@@ -12,7 +12,7 @@
 
 #include "frame_source.h"
 #include "image.h"
-#include "png_io.h"
+#include "picture_input.h"
 
 namespace {
 
@@ -32,10 +32,13 @@ void ClosePath(const std::string& path) {
     close(std::stoi(path.substr(path.rfind('/') + 1)));
 }
 
-void ReadPng(const std::string& path) {
+// PNG or JPEG, as the tool tells them apart; the pixel limit keeps a
+// declared size from costing the fuzzer more than a few megabytes.
+void ReadPicture(const std::string& path) {
     zelkimg::RgbImage image;
-    std::string conversion, error;
-    zelkimg::ReadPngFile(path, &image, &conversion, &error);
+    zelkimg::PictureNotes notes;
+    std::string error;
+    zelkimg::ReadPictureFile(path, int64_t(1) << 22, &image, &notes, &error);
 }
 
 // The stream header, then up to three frames.
@@ -58,7 +61,7 @@ struct Reader {
 };
 
 const Reader kReaders[] = {
-    {"png", ReadPng},
+    {"picture", ReadPicture},
     {"y4m", ReadY4m},
 };
 constexpr size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);

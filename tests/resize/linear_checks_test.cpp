@@ -61,12 +61,12 @@ bool Null(const CheckCase& c, char argument) { return std::strchr(c.nulls, argum
 
 TEST_P(LinearResizeChecks, FailFirstCheckInOrderAndWriteNothing) {
     Rng rng(0x77u);
-    TestImage src;
-    MakeImage(&src, 6, 5, 0, false, &rng);
+    PackedImage src = PaddedImage(6, 5, 0, false);
+    src.FillPixels(&rng);
     for (const CheckCase& c : kCheckCases) {
         SCOPED_TRACE(c.name);
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), ImageSize{6, 5}, ImageSize{10, 8}, 7);
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), ImageSize{6, 5}, ImageSize{10, 8}, 7);
         ASSERT_EQ(r.status, StatusOk);
         ResizeSpec* s = LocateResizeSpec(r.block);
         if (c.record == kNoMagic) s->magic = 0;
@@ -77,7 +77,7 @@ TEST_P(LinearResizeChecks, FailFirstCheckInOrderAndWriteNothing) {
         const std::vector<uint8_t> untouched = canvas.storage;
         std::vector<uint8_t> buffer(4096, 0xEE);
         const int32_t status = kResizeLinearC3Table[tier()](
-            Null(c, 's') ? nullptr : src.row0, src.step, Null(c, 'd') ? nullptr : canvas.origin,
+            Null(c, 's') ? nullptr : src.row0(), src.step, Null(c, 'd') ? nullptr : canvas.origin,
             canvas.step, c.offset, c.size, c.border, nullptr, Null(c, 'p') ? nullptr : r.block,
             Null(c, 'b') ? nullptr : buffer.data());
         EXPECT_EQ(status, c.status);
@@ -90,21 +90,22 @@ TEST_P(LinearResizeChecks, FailFirstCheckInOrderAndWriteNothing) {
 // never read.
 TEST_P(LinearResizeChecks, AcceptedBorders) {
     Rng rng(0x78u);
-    TestImage src;
-    MakeImage(&src, 6, 5, 0, false, &rng, 1);
-    LinearRecord r;
-    BuildLinearRecord(&r, tier(), ImageSize{6, 5}, ImageSize{10, 8});
+    PackedImage src = PaddedImage(6, 5, 0, false, 1);
+    src.FillPixels(&rng);
+    TestRecord r;
+    BuildRecord(&r, InterpolationLinear, tier(), ImageSize{6, 5}, ImageSize{10, 8});
     const uint8_t* poisonedValue = reinterpret_cast<const uint8_t*>(uintptr_t(16));
     for (int32_t border : {1, 0x11, 0x21, 0x41, 0x81, 0xF1, 6, 0x16, 0xF6}) {
         TestCanvas canvas;
         canvas.Reset(10, 8, kSentinel);
         std::vector<uint8_t> buffer(LinearBufferSize(r.block, ImageSize{10, 8}));
-        EXPECT_EQ(kResizeLinearC3Table[tier()](src.row0, src.step, canvas.origin, canvas.step,
+        EXPECT_EQ(kResizeLinearC3Table[tier()](src.row0(), src.step, canvas.origin, canvas.step,
                                                ImagePoint{0, 0}, ImageSize{10, 8}, border,
                                                poisonedValue, r.block, buffer.data()),
                   StatusOk)
             << "border 0x" << std::hex << border;
-        EXPECT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, ImageSize{10, 8}, border))
+        EXPECT_TRUE(
+            MatchesReference(tier(), src.Source(), r, ImagePoint{0, 0}, ImageSize{10, 8}, border))
             << "border 0x" << std::hex << border;
     }
 }

@@ -56,13 +56,9 @@ void RunGuarded(int tier, const GuardCase& c, GuardSide side, bool bottomUp, int
     const bool truncated = c.size.width > c.dst.width || c.size.height > c.dst.height;
     ASSERT_EQ(status, truncated ? StatusSizeTruncated : StatusOk);
 
-    TestImage view;
-    view.row0 = src.row0();
-    view.step = src.step();
-    view.width = c.src.width;
-    view.height = c.src.height;
+    const ref::LinearSourceImage view{src.row0(), src.step(), c.src.width, c.src.height};
     std::vector<uint8_t> want(3 * static_cast<size_t>(cut.width) * cut.height);
-    ref::ResizeLinearReference(tier, view.Source(), c.dst.width, c.dst.height, c.offset.x,
+    ref::ResizeLinearReference(tier, view, c.dst.width, c.dst.height, c.offset.x,
                                c.offset.y, cut.width, cut.height, border, want.data(),
                                3 * cut.width);
     for (int32_t row = 0; row < cut.height; ++row) {

@@ -10,38 +10,45 @@
 #include "linear_test_helpers.h"
 #include "resize/linear_routines.h"
 #include "tier_test.h"
+#include "tier_variants.h"
 
 namespace zelk {
 namespace test {
 namespace {
 
-using FixedHorizontalFn = void (*)(const uint8_t*, uint32_t, const int32_t*, const int16_t*,
-                                   int16_t*, uint32_t, const int16_t*);
-using FixedVerticalFn = void (*)(uint8_t*, uint32_t, int16_t, const int16_t*, const int16_t*);
-using FloatHorizontalFn = void (*)(const uint8_t*, uint32_t, const int32_t*, const float*, float*);
-using FloatVerticalFn = void (*)(uint8_t*, uint32_t, float, const float*, const float*);
+using FixedHorizontalFn = void(const uint8_t*, uint32_t, const int32_t*, const int16_t*, int16_t*,
+                               uint32_t, const int16_t*);
+using FixedVerticalFn = void(uint8_t*, uint32_t, int16_t, const int16_t*, const int16_t*);
+using FloatHorizontalFn = void(const uint8_t*, uint32_t, const int32_t*, const float*, float*);
+using FloatVerticalFn = void(uint8_t*, uint32_t, float, const float*, const float*);
 
-static_assert(!LinearUsesFloat(TierSsse3) && LinearUsesFloat(TierSse2), "array origins");
-const FixedHorizontalFn kFixedHorizontal[] = {
-    ssse3::LinearHorizontalPassC3, ssse3movbe::LinearHorizontalPassC3,
-    sse41::LinearHorizontalPassC3, avx::LinearHorizontalPassC3, avx2::LinearHorizontalPassC3};
-const FixedVerticalFn kFixedVertical[] = {ssse3::LinearVerticalPass, ssse3movbe::LinearVerticalPass,
-                                          sse41::LinearVerticalPass, avx::LinearVerticalPass,
-                                          avx2::LinearVerticalPass};
-const FloatHorizontalFn kFloatHorizontal[] = {generic::LinearHorizontalPassC3,
-                                              sse2::LinearHorizontalPassC3};
-const FloatVerticalFn kFloatVertical[] = {generic::LinearVerticalPass, sse2::LinearVerticalPass};
+const auto kFixedHorizontal =
+    ZELK_TIER_VARIANTS(FixedHorizontalFn, LinearHorizontalPassC3, !LinearUsesFloat(tier));
+const auto kFixedVertical =
+    ZELK_TIER_VARIANTS(FixedVerticalFn, LinearVerticalPass, !LinearUsesFloat(tier));
+const auto kFloatHorizontal =
+    ZELK_TIER_VARIANTS(FloatHorizontalFn, LinearHorizontalPassC3, LinearUsesFloat(tier));
+const auto kFloatVertical =
+    ZELK_TIER_VARIANTS(FloatVerticalFn, LinearVerticalPass, LinearUsesFloat(tier));
 
-// Parameter: the tier; the kernel arrays start at the first fixed-point tier.
-class FixedKernels : public ::testing::TestWithParam<int> {
+// The tiers whose bilinear resize works in floats, or in fixed point.
+std::vector<int> LinearTiers(bool useFloat) {
+    std::vector<int> tiers;
+    for (int t = 0; t < kTierCount; ++t) {
+        if (LinearUsesFloat(t) == useFloat) tiers.push_back(t);
+    }
+    return tiers;
+}
+
+class FixedKernels : public PerTierTest {
 protected:
-    void SetUp() override { ZELK_REQUIRE_TIER(GetParam()); }
-    int kernel() const { return GetParam() - TierSsse3; }
-    FixedHorizontalFn horizontal() const { return kFixedHorizontal[kernel()]; }
-    FixedVerticalFn vertical() const { return kFixedVertical[kernel()]; }
+    // The tier's place among the fixed-point tiers, for the seeds.
+    int kernel() const { return tier() - TierSsse3; }
+    FixedHorizontalFn* horizontal() const { return kFixedHorizontal[tier()]; }
+    FixedVerticalFn* vertical() const { return kFixedVertical[tier()]; }
 };
 
-class FloatKernels : public zelk::test::PerTierTest {};
+class FloatKernels : public PerTierTest {};
 
 // 32-byte aligned storage, as the driver gives its row buffers.
 template <typename T>
@@ -156,10 +163,9 @@ TEST_P(FixedKernels, HorizontalWorkedValues) {
 // Each value is (four source bytes + 2) >> 2, whatever the block widths;
 // the kernel reads only the 6n bytes of each row.
 TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
-    using ReduceFn = void (*)(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
-    const ReduceFn kReduce[] = {ssse3::LinearReduceTwofoldC3, ssse3movbe::LinearReduceTwofoldC3,
-                                sse41::LinearReduceTwofoldC3, avx::LinearReduceTwofoldC3,
-                                avx2::LinearReduceTwofoldC3};
+    using ReduceFn = void(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
+    const auto kReduce =
+        ZELK_TIER_VARIANTS(ReduceFn, LinearReduceTwofoldC3, !LinearUsesFloat(tier));
     Rng rng(0xF5u + kernel());
     for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 47u, 53u}) {
         GuardedBlock upperBlock(6 * n), lowerBlock(6 * n, GuardSide::Start);
@@ -173,7 +179,7 @@ TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
                 std::memset(lowerBlock.data(), 255, 6 * n);
             }
             std::vector<uint8_t> out(3 * n + 4, 0xC3);
-            kReduce[kernel()](out.data(), n, upper, lower);
+            kReduce[tier()](out.data(), n, upper, lower);
             for (uint32_t m = 0; m < 3 * n; ++m) {
                 const size_t at = 6 * (m / 3) + m % 3;
                 const int want = (upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) >> 2;
@@ -184,7 +190,7 @@ TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::Range(int(TierSsse3), kTierCount),
+INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::ValuesIn(LinearTiers(false)),
                          TierParamName);
 
 float RandomFraction(Rng* rng) {
@@ -291,8 +297,8 @@ TEST_P(FloatKernels, WorkedValues) {
     EXPECT_EQ(bytes[2], 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tiers, FloatKernels, ::testing::Range(int(TierGeneric), int(TierSsse3)),
-                         zelk::test::TierParamName);
+INSTANTIATE_TEST_SUITE_P(Tiers, FloatKernels, ::testing::ValuesIn(LinearTiers(true)),
+                         TierParamName);
 
 }  // namespace
 }  // namespace test

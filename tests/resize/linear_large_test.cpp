@@ -21,22 +21,24 @@ protected:
     }
 };
 
-// Writes random bytes into every pixel the resize of `dst` can read.
-void FillReadPixels(const TestImage& image, int32_t dstWidth, Rng* rng) {
-    const ref::LinearAxis h = ref::LinearAxisReference(2, image.width, dstWidth);
-    std::vector<int32_t> columns = {0, image.width - 1};
+// Writes random bytes into every pixel the resize to a width of dstWidth
+// can read.
+void FillReadPixels(uint8_t* row0, int32_t step, ImageSize size, int32_t dstWidth, Rng* rng) {
+    const ref::LinearAxis h = ref::LinearAxisReference(2, size.width, dstWidth);
+    std::vector<int32_t> columns = {0, size.width - 1};
     for (int32_t c : h.index) {
         if (c >= 0) columns.push_back(c);
-        if (c + 1 < image.width) columns.push_back(c + 1);
+        if (c + 1 < size.width) columns.push_back(c + 1);
     }
-    for (int32_t r = 0; r < image.height; ++r) {
-        for (int32_t c : columns) rng->Fill(image.Pixel(r, c), 3);
+    for (int32_t r = 0; r < size.height; ++r) {
+        uint8_t* row = row0 + static_cast<std::ptrdiff_t>(step) * r;
+        for (int32_t c : columns) rng->Fill(row + 3 * static_cast<std::ptrdiff_t>(c), 3);
     }
 }
 
-void ExpectRegions(int tier, const TestImage& src, ImageSize dst) {
-    LinearRecord r;
-    BuildLinearRecord(&r, tier, ImageSize{src.width, src.height}, dst);
+void ExpectRegions(int tier, const ref::LinearSourceImage& src, ImageSize dst) {
+    TestRecord r;
+    BuildRecord(&r, InterpolationLinear, tier, ImageSize{src.width, src.height}, dst);
     ASSERT_EQ(r.status, StatusOk);
     for (ImagePoint offset : {ImagePoint{0, 0}, ImagePoint{dst.width / 2, dst.height / 2},
                               ImagePoint{dst.width - 1, dst.height - 1}}) {
@@ -50,14 +52,10 @@ TEST_P(LinearLarge, RowLongerThanTwoGigabytes) {
     static GuardedBlock* row = nullptr;
     const int32_t width = 800000000;
     if (row == nullptr) row = new GuardedBlock(3 * static_cast<size_t>(width));
-    TestImage src;
-    src.row0 = row->data();
-    src.step = 0;
-    src.width = width;
-    src.height = 2;
+    const ref::LinearSourceImage src{row->data(), 0, width, 2};
     Rng rng(0x1A46u);
     for (ImageSize dst : {ImageSize{7, 3}, ImageSize{40, 1}}) {
-        FillReadPixels(src, dst.width, &rng);
+        FillReadPixels(row->data(), src.step, ImageSize{src.width, src.height}, dst.width, &rng);
         ExpectRegions(tier(), src, dst);
     }
 }
@@ -68,13 +66,9 @@ TEST_P(LinearLarge, StepTimesRowBeyondFourGigabytes) {
     const int32_t height = 4;
     for (int32_t sign : {1, -1}) {
         GuardedImage image(3 * width, height, sign * 1500000000, GuardSide::End);
-        TestImage src;
-        src.row0 = image.row0();
-        src.step = image.step();
-        src.width = width;
-        src.height = height;
+        const ref::LinearSourceImage src{image.row0(), image.step(), width, height};
         Rng rng(0x1A47u);
-        for (int32_t row = 0; row < height; ++row) rng.Fill(src.Pixel(row, 0), 3 * width);
+        for (int32_t row = 0; row < height; ++row) rng.Fill(image.row(row), 3 * width);
         ExpectRegions(tier(), src, ImageSize{13, 11});
         ExpectRegions(tier(), src, ImageSize{5, 3});
     }

@@ -49,12 +49,13 @@ TEST_P(LinearResize, WholeImagesMatchReference) {
         SCOPED_TRACE(testing::Message() << c.src.width << "x" << c.src.height << " -> "
                                         << c.dst.width << "x" << c.dst.height << " padding "
                                         << c.padding << (c.bottomUp ? " bottom-up" : ""));
-        TestImage src;
-        MakeImage(&src, c.src.width, c.src.height, c.padding, c.bottomUp, &rng);
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), c.src, c.dst, c.misalign);
+        PackedImage src = PaddedImage(c.src.width, c.src.height, c.padding, c.bottomUp);
+        src.FillPixels(&rng);
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), c.src, c.dst, c.misalign);
         ASSERT_EQ(r.status, StatusOk);
-        ASSERT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, c.dst, BorderReplicate));
+        ASSERT_TRUE(
+            MatchesReference(tier(), src.Source(), r, ImagePoint{0, 0}, c.dst, BorderReplicate));
     }
 }
 
@@ -66,11 +67,12 @@ TEST_P(LinearResize, VideoSizesMatchReference) {
                                   {{320, 240}, {640, 480}}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s[0].width << " -> " << s[1].width);
-        TestImage src;
-        MakeImage(&src, s[0].width, s[0].height, 0, false, &rng);
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), s[0], s[1]);
-        ASSERT_TRUE(MatchesReference(tier(), src, r, ImagePoint{0, 0}, s[1], BorderReplicate));
+        PackedImage src = PaddedImage(s[0].width, s[0].height, 0, false);
+        src.FillPixels(&rng);
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), s[0], s[1]);
+        ASSERT_TRUE(
+            MatchesReference(tier(), src.Source(), r, ImagePoint{0, 0}, s[1], BorderReplicate));
     }
 }
 
@@ -89,12 +91,13 @@ TEST_P(LinearResize, RepeatingColumnPatternsMatchReference) {
                                             << (bottomUp ? " bottom-up" : ""));
             const ImageSize src = {w[0], 9};
             const ImageSize dst = {w[1], 7};
-            TestImage image;
-            MakeImage(&image, src.width, src.height, 0, bottomUp, &rng);
-            LinearRecord r;
-            BuildLinearRecord(&r, tier(), src, dst);
-            ASSERT_TRUE(MatchesReference(tier(), image, r, ImagePoint{0, 0}, dst, BorderReplicate));
-            ASSERT_TRUE(MatchesReference(tier(), image, r, ImagePoint{5, 1},
+            PackedImage image = PaddedImage(src.width, src.height, 0, bottomUp);
+            image.FillPixels(&rng);
+            TestRecord r;
+            BuildRecord(&r, InterpolationLinear, tier(), src, dst);
+            ASSERT_TRUE(MatchesReference(tier(), image.Source(), r, ImagePoint{0, 0}, dst,
+                                         BorderReplicate));
+            ASSERT_TRUE(MatchesReference(tier(), image.Source(), r, ImagePoint{5, 1},
                                          ImageSize{dst.width - 9, 5}, BorderReplicate));
         }
     }
@@ -107,13 +110,15 @@ TEST_P(LinearResize, RegionsWriteWhatTheWholeImageWrites) {
     for (int n = 0; n < 40; ++n) {
         const ImageSize srcSize{rng.Range(2, 120), rng.Range(2, 120)};
         const ImageSize dstSize{rng.Range(1, 160), rng.Range(1, 160)};
-        TestImage src;
-        MakeImage(&src, srcSize.width, srcSize.height, rng.Range(0, 4), rng.Range(0, 1) == 1, &rng);
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), srcSize, dstSize);
+        PackedImage src =
+            PaddedImage(srcSize.width, srcSize.height, rng.Range(0, 4), rng.Range(0, 1) == 1);
+        src.FillPixels(&rng);
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), srcSize, dstSize);
         TestCanvas whole;
-        ASSERT_EQ(Resize(tier(), src, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &whole),
-                  StatusOk);
+        ASSERT_EQ(
+            Resize(tier(), src.Source(), r, ImagePoint{0, 0}, dstSize, BorderReplicate, &whole),
+            StatusOk);
         for (int k = 0; k < 6; ++k) {
             const ImagePoint offset{rng.Range(0, dstSize.width - 1),
                                     rng.Range(0, dstSize.height - 1)};
@@ -123,7 +128,8 @@ TEST_P(LinearResize, RegionsWriteWhatTheWholeImageWrites) {
                          << dstSize.height << " region " << offset.x << "," << offset.y << " "
                          << size.width << "x" << size.height);
             TestCanvas part;
-            const int32_t status = Resize(tier(), src, r, offset, size, BorderReplicate, &part);
+            const int32_t status =
+                Resize(tier(), src.Source(), r, offset, size, BorderReplicate, &part);
             const bool truncated = size.width > dstSize.width || size.height > dstSize.height;
             EXPECT_EQ(status, truncated ? StatusSizeTruncated : StatusOk);
             const ImageSize cut = CutRegion(r.record(), offset, size);
@@ -144,22 +150,22 @@ TEST_P(LinearResize, StepSignsAndZeroStep) {
     for (int n = 0; n < 12; ++n) {
         const ImageSize srcSize{rng.Range(2, 90), rng.Range(2, 90)};
         const ImageSize dstSize{rng.Range(1, 130), rng.Range(1, 130)};
-        TestImage down, up;
-        MakeImage(&down, srcSize.width, srcSize.height, 2, false, &rng);
-        MakeImage(&up, srcSize.width, srcSize.height, 5, true, nullptr);
+        PackedImage down = PaddedImage(srcSize.width, srcSize.height, 2, false);
+        down.FillPixels(&rng);
+        PackedImage up = PaddedImage(srcSize.width, srcSize.height, 5, true);
         for (int32_t row = 0; row < srcSize.height; ++row) {
-            std::memcpy(up.Pixel(row, 0), down.Pixel(row, 0), 3 * srcSize.width);
+            std::memcpy(up.pixel(row, 0), down.pixel(row, 0), 3 * srcSize.width);
         }
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), srcSize, dstSize);
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), srcSize, dstSize);
         TestCanvas a, b;
-        ASSERT_EQ(Resize(tier(), down, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &a),
+        ASSERT_EQ(Resize(tier(), down.Source(), r, ImagePoint{0, 0}, dstSize, BorderReplicate, &a),
                   StatusOk);
-        ASSERT_EQ(Resize(tier(), up, r, ImagePoint{0, 0}, dstSize, BorderReplicate, &b), StatusOk);
+        ASSERT_EQ(Resize(tier(), up.Source(), r, ImagePoint{0, 0}, dstSize, BorderReplicate, &b),
+                  StatusOk);
         ASSERT_TRUE(SameCanvas(b, a));
 
-        TestImage flat = down;
-        flat.row0 = flat.storage.data() + (down.row0 - down.storage.data());
+        ref::LinearSourceImage flat = down.Source();
         flat.step = 0;
         const ImagePoint offset{rng.Range(0, dstSize.width - 1), rng.Range(0, dstSize.height - 1)};
         ASSERT_TRUE(MatchesReference(tier(), flat, r, offset, dstSize, BorderReplicate));
@@ -180,18 +186,18 @@ TEST_P(LinearResize, InMemorySidesReadTheFrame) {
     for (int n = 0; n < 12; ++n) {
         const ImageSize srcSize{rng.Range(2, 60), rng.Range(2, 60)};
         const ImageSize dstSize{rng.Range(1, 140), rng.Range(1, 140)};
-        TestImage src;
-        MakeImage(&src, srcSize.width, srcSize.height, rng.Range(0, 3), rng.Range(0, 1) == 1, &rng,
-                  1);
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), srcSize, dstSize);
+        PackedImage src =
+            PaddedImage(srcSize.width, srcSize.height, rng.Range(0, 3), rng.Range(0, 1) == 1, 1);
+        src.FillPixels(&rng);
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), srcSize, dstSize);
         for (int32_t border : borders) {
             SCOPED_TRACE(testing::Message()
                          << srcSize.width << "x" << srcSize.height << " -> " << dstSize.width << "x"
                          << dstSize.height << " border 0x" << std::hex << border);
             const ImagePoint offset{rng.Range(0, dstSize.width / 2),
                                     rng.Range(0, dstSize.height / 2)};
-            ASSERT_TRUE(MatchesReference(tier(), src, r, offset, dstSize, border));
+            ASSERT_TRUE(MatchesReference(tier(), src.Source(), r, offset, dstSize, border));
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "linear_test_helpers.h"
 #include "resize/linear_routines.h"
 #include "tier_test.h"
+#include "tier_variants.h"
 
 namespace zelk {
 namespace test {
@@ -177,8 +178,9 @@ TEST_P(LinearSetup, WorkedExamplesOnBothAxes) {
     for (const AxisExample& ex : AxisExamples()) {
         if (ex.fused != (tier() == TierAvx2)) continue;
         SCOPED_TRACE(ex.name);
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), ImageSize{ex.src, ex.src}, ImageSize{ex.dst, ex.dst});
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), ImageSize{ex.src, ex.src},
+                    ImageSize{ex.dst, ex.dst});
         ASSERT_EQ(r.status, StatusOk);
         ExpectAxis(r.record()->verticalMap, tier(), ex, false);
         ExpectAxis(r.record()->horizontalMap, tier(), ex, true);
@@ -189,8 +191,8 @@ TEST_P(LinearSetup, HeaderAndTableLayout) {
     for (uint32_t misalign : {0u, 1u, 36u, 63u}) {
         for (ImageSize dst : {ImageSize{320, 240}, ImageSize{7, 5}}) {
             SCOPED_TRACE(testing::Message() << "misalign " << misalign << " dst " << dst.width);
-            LinearRecord r;
-            BuildLinearRecord(&r, tier(), ImageSize{640, 480}, dst, misalign);
+            TestRecord r;
+            BuildRecord(&r, InterpolationLinear, tier(), ImageSize{640, 480}, dst, misalign);
             ASSERT_EQ(r.status, StatusOk);
             const ResizeSpec* s = r.record();
             EXPECT_EQ(reinterpret_cast<uintptr_t>(s) % 64, 0u);
@@ -269,8 +271,9 @@ TEST_P(LinearSetup, TablesMatchReferenceOnRandomSizes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first.width << "x" << c.first.height << " -> "
                                         << c.second.width << "x" << c.second.height);
-        LinearRecord r;
-        BuildLinearRecord(&r, tier(), c.first, c.second, static_cast<uint32_t>(rng.Range(0, 63)));
+        TestRecord r;
+        BuildRecord(&r, InterpolationLinear, tier(), c.first, c.second,
+                    static_cast<uint32_t>(rng.Range(0, 63)));
         ASSERT_EQ(r.status, StatusOk);
         ExpectAxisMatchesReference(r.record()->verticalMap, tier(), false);
         ExpectAxisMatchesReference(r.record()->horizontalMap, tier(), true);
@@ -278,7 +281,7 @@ TEST_P(LinearSetup, TablesMatchReferenceOnRandomSizes) {
 }
 
 // Record bytes from the header's end to the end of the payload.
-std::vector<uint8_t> Payload(const LinearRecord& r) {
+std::vector<uint8_t> Payload(const TestRecord& r) {
     const ResizeSpec* s = r.record();
     const size_t bytes =
         8 * static_cast<size_t>(s->verticalMap.dstLength + s->horizontalMap.dstLength);
@@ -293,9 +296,9 @@ TEST(LinearSetupTiers, AgreeWhereTheyShareArithmetic) {
         const ImageSize dst{rng.Range(1, 400), rng.Range(1, 400)};
         SCOPED_TRACE(testing::Message()
                      << src.width << "x" << src.height << " -> " << dst.width << "x" << dst.height);
-        LinearRecord records[kTierCount];
+        TestRecord records[kTierCount];
         for (int t = 0; t < kTierCount; ++t) {
-            if (TierAvailable(t)) BuildLinearRecord(&records[t], t, src, dst);
+            if (TierAvailable(t)) BuildRecord(&records[t], InterpolationLinear, t, src, dst);
         }
         // Float tiers alike (the tests run the x87 unit at 53 bits), tiers 2
         // to 5 alike, and the index tables and counts of tiers 0 to 5 alike.
@@ -351,8 +354,8 @@ TEST_P(LinearSetup, ChecksInOrderAndWriteNothing) {
         EXPECT_EQ(kInitResizeLinearTable[tier()](c.src, c.dst, spec), c.status);
         EXPECT_EQ(block, std::vector<uint8_t>(2048, 0xA7));
     }
-    LinearRecord r;
-    BuildLinearRecord(&r, tier(), ImageSize{2, 2}, ImageSize{1, 1});
+    TestRecord r;
+    BuildRecord(&r, InterpolationLinear, tier(), ImageSize{2, 2}, ImageSize{1, 1});
     EXPECT_EQ(r.status, StatusOk);
 }
 
@@ -374,12 +377,11 @@ ZELK_INSTANTIATE_PER_TIER(LinearSetup);
 // Radii other than 1: the float tiers move both limits; the fixed-point
 // tiers have no form for them and leave the tables alone.
 TEST(LinearSetupRadius, FloatTiersApplyTheLimitsFixedTiersLeaveTables) {
-    using FloatBuild = void (*)(AxisMap*, float*, int32_t);
-    using FixedBuild = void (*)(AxisMap*, int16_t*, int32_t, int32_t);
-    const FloatBuild floatBuilds[] = {generic::BuildLinearAxis, sse2::BuildLinearAxis};
-    const FixedBuild fixedBuilds[] = {ssse3::BuildLinearAxis, ssse3movbe::BuildLinearAxis,
-                                      sse41::BuildLinearAxis, avx::BuildLinearAxis,
-                                      avx2::BuildLinearAxis};
+    using FloatBuild = void(AxisMap*, float*, int32_t);
+    using FixedBuild = void(AxisMap*, int16_t*, int32_t, int32_t);
+    const auto floatBuilds = ZELK_TIER_VARIANTS(FloatBuild, BuildLinearAxis, LinearUsesFloat(tier));
+    const auto fixedBuilds =
+        ZELK_TIER_VARIANTS(FixedBuild, BuildLinearAxis, !LinearUsesFloat(tier));
     std::vector<int32_t> indices(8, -7);
     AxisMap map{};
     map.srcLength = 4;
@@ -387,8 +389,8 @@ TEST(LinearSetupRadius, FloatTiersApplyTheLimitsFixedTiersLeaveTables) {
     map.srcReduced = 1;
     map.dstReduced = 2;
     map.indexTable = indices.data();
-    for (int t = 0; t < 2; ++t) {
-        if (!TierAvailable(t)) continue;
+    for (int t = 0; t < kTierCount; ++t) {
+        if (floatBuilds[t] == nullptr || !TierAvailable(t)) continue;
         std::vector<float> fractions(8);
         floatBuilds[t](&map, fractions.data(), 2);
         // x = 0.5i - 0.25: below 1 for i < 3, at least 2 for i >= 5.
@@ -397,8 +399,8 @@ TEST(LinearSetupRadius, FloatTiersApplyTheLimitsFixedTiersLeaveTables) {
         EXPECT_EQ(indices[5], 2);
         EXPECT_EQ(fractions[5], 0.25f);
     }
-    for (int t = 0; t < 5; ++t) {
-        if (!TierAvailable(t + 2)) continue;
+    for (int t = 0; t < kTierCount; ++t) {
+        if (fixedBuilds[t] == nullptr || !TierAvailable(t)) continue;
         std::fill(indices.begin(), indices.end(), -7);
         std::vector<int16_t> weights(16, 99);
         map.lowBorderCount = map.highBorderCount = 5;

@@ -1,4 +1,5 @@
-// Records, work buffers and images for the bilinear resize tests.
+// Record and work-buffer sizes, destination canvases and the reference
+// comparison for the bilinear resize tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "common/types.h"
 #include "cpu/dispatch.h"
+#include "packed_image.h"
 #include "random.h"
 #include "reference_linear.h"
 #include "resize/resize_spec.h"
@@ -20,68 +22,12 @@
 namespace zelk {
 namespace test {
 
-// A linear record built by one tier, in a heap block whose record sits
-// `misalign` bytes past a 64-byte boundary's predecessor (0: aligned).
-struct LinearRecord {
-    std::vector<uint8_t> storage;
-    uint8_t* block = nullptr;
-    int32_t status = StatusOk;
-
-    const ResizeSpec* record() const { return LocateResizeSpec(block); }
-};
-
 inline uint32_t LinearSpecSize(ImageSize src, ImageSize dst) {
     return ResizeSpecSize(0, InterpolationLinear, src, dst);
 }
 
-inline void BuildLinearRecord(LinearRecord* out, int tier, ImageSize src, ImageSize dst,
-                              uint32_t misalign = 0) {
-    const uint32_t specSize = LinearSpecSize(src, dst);
-    out->storage.assign(specSize + 128, 0xCD);
-    uint8_t* base = out->storage.data();
-    base += (0u - reinterpret_cast<uintptr_t>(base)) & 63u;
-    out->block = base + misalign;
-    out->status = kInitResizeLinearTable[tier](src, dst, out->block);
-}
-
 inline uint32_t LinearBufferSize(const uint8_t* spec, ImageSize region) {
     return WorkBufferSize(0, spec, region);
-}
-
-// An interleaved 3-channel image with `padding` spare bytes per row and
-// rows stored bottom-up for a negative step; `frame` pixels of readable
-// memory around it. Pixels are random; padding and frame hold `fill`.
-struct TestImage {
-    std::vector<uint8_t> storage;
-    uint8_t* row0 = nullptr;
-    int32_t step = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-
-    uint8_t* Pixel(int32_t r, int32_t c) const {
-        return row0 + static_cast<std::ptrdiff_t>(step) * r + 3 * static_cast<std::ptrdiff_t>(c);
-    }
-    ref::LinearSourceImage Source() const {
-        return ref::LinearSourceImage{row0, step, width, height};
-    }
-};
-
-inline void MakeImage(TestImage* image, int32_t width, int32_t height, int32_t padding,
-                      bool bottomUp, Rng* rng, int32_t frame = 0, uint8_t fill = 0) {
-    const int32_t rowBytes = 3 * (width + 2 * frame) + padding;
-    const int32_t rows = height + 2 * frame;
-    image->storage.assign(static_cast<size_t>(rowBytes) * rows, fill);
-    image->width = width;
-    image->height = height;
-    image->step = bottomUp ? -rowBytes : rowBytes;
-    uint8_t* firstStored = image->storage.data() + 3 * frame;
-    uint8_t* top = bottomUp ? firstStored + static_cast<size_t>(rowBytes) * (rows - 1 - frame)
-                            : firstStored + static_cast<size_t>(rowBytes) * frame;
-    image->row0 = top;
-    if (rng == nullptr) return;
-    for (int32_t r = -frame; r < height + frame; ++r) {
-        rng->Fill(image->Pixel(r, -frame), 3 * static_cast<size_t>(width + 2 * frame));
-    }
 }
 
 // A destination region inside a sentinel-filled block with spare rows and
@@ -123,8 +69,8 @@ inline ImageSize CutRegion(const ResizeSpec* s, ImagePoint offset, ImageSize siz
 }
 
 // Runs one tier's resize of a region into a fresh sentinel canvas.
-inline int32_t Resize(int tier, const TestImage& src, const LinearRecord& r, ImagePoint offset,
-                      ImageSize size, int32_t border, TestCanvas* canvas) {
+inline int32_t Resize(int tier, const ref::LinearSourceImage& src, const TestRecord& r,
+                      ImagePoint offset, ImageSize size, int32_t border, TestCanvas* canvas) {
     const ImageSize cut = CutRegion(r.record(), offset, size);
     canvas->Reset(cut.width, cut.height, kSentinel);
     std::vector<uint8_t> buffer(LinearBufferSize(r.block, size), 0xEE);
@@ -134,10 +80,10 @@ inline int32_t Resize(int tier, const TestImage& src, const LinearRecord& r, Ima
 }
 
 // The reference's bytes for the same region, sentinel margins included.
-inline void Expected(int tier, const TestImage& src, ImageSize dst, ImagePoint offset,
-                     ImageSize cut, int32_t border, TestCanvas* canvas) {
+inline void Expected(int tier, const ref::LinearSourceImage& src, ImageSize dst,
+                     ImagePoint offset, ImageSize cut, int32_t border, TestCanvas* canvas) {
     canvas->Reset(cut.width, cut.height, kSentinel);
-    ref::ResizeLinearReference(tier, src.Source(), dst.width, dst.height, offset.x, offset.y,
+    ref::ResizeLinearReference(tier, src, dst.width, dst.height, offset.x, offset.y,
                                cut.width, cut.height, border, canvas->origin, canvas->step);
 }
 
@@ -159,8 +105,8 @@ inline ::testing::AssertionResult SameCanvas(const TestCanvas& got, const TestCa
 
 // One tier's resize of a region, status and bytes (sentinel margins
 // included) checked against the reference.
-inline ::testing::AssertionResult MatchesReference(int tier, const TestImage& src,
-                                                   const LinearRecord& r, ImagePoint offset,
+inline ::testing::AssertionResult MatchesReference(int tier, const ref::LinearSourceImage& src,
+                                                   const TestRecord& r, ImagePoint offset,
                                                    ImageSize size, int32_t border) {
     const ImageSize dst{r.record()->horizontalMap.dstLength, r.record()->verticalMap.dstLength};
     TestCanvas got, want;

@@ -13,8 +13,11 @@
 
 namespace {
 
-using zelk::test::NearestRecord;
+using zelk::InterpolationNearest;
+using zelk::StatusOk;
+using zelk::test::BuildRecord;
 using zelk::test::SparseMapping;
+using zelk::test::TestRecord;
 
 class NearestFarOffsetsTest : public zelk::test::NearestTierTest {};
 
@@ -32,12 +35,13 @@ TEST_P(NearestFarOffsetsTest, RowsMoreThan2GiBApart) {
         // Row r at row0 + r * sign * step.
         uint8_t* row0 = image.data() + (sign < 0 ? 2 * size_t(step) : 0);
         for (int32_t r = 0; r < 3; ++r) PutPixel(row0 + ptrdiff_t(r) * sign * step, uint8_t(10 * r));
-        NearestRecord record(tier(), {1, 3}, {1, 3});
-        std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.spec(), {1, 3});
+        TestRecord record;
+        EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {1, 3}, {1, 3}), StatusOk);
+        std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.block, {1, 3});
         for (int32_t y = 0; y < 3; ++y) {
             uint8_t dst[9] = {};
             ASSERT_EQ(Resize(row0 + ptrdiff_t(y) * sign * step, sign * step, dst, 3, {0, y},
-                             {1, 3}, record.spec(), buffer.data()),
+                             {1, 3}, record.block, buffer.data()),
                       zelk::StatusOk);
             for (int32_t r = y; r < 3; ++r) {
                 EXPECT_EQ(dst[3 * (r - y)], 10 * r) << "sign " << sign << " region row " << y;
@@ -54,12 +58,13 @@ TEST_P(NearestFarOffsetsTest, RowLongerThan2GiB) {
     // Four destination columns take source columns 125e6, 375e6, 625e6 and 875e6.
     const int32_t columns[4] = {125000000, 375000000, 625000000, 875000000};
     for (int32_t k = 0; k < 4; ++k) PutPixel(image.data() + 3 * size_t(columns[k]), uint8_t(k + 1));
-    NearestRecord record(tier(), {width, 1}, {4, 1});
+    TestRecord record;
+    EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {width, 1}, {4, 1}), StatusOk);
     for (int32_t x = 0; x < 4; ++x) {
-        std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.spec(), {4, 1});
+        std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.block, {4, 1});
         uint8_t dst[12] = {};
         ASSERT_EQ(Resize(image.data() + 3 * (size_t(x) * width / 4), 0, dst, 12, {x, 0}, {4, 1},
-                         record.spec(), buffer.data()),
+                         record.block, buffer.data()),
                   zelk::StatusOk);
         for (int32_t k = x; k < 4; ++k) EXPECT_EQ(dst[3 * (k - x)], k + 1) << "region column " << x;
     }

@@ -1,5 +1,6 @@
-// Records, work buffers and images for the nearest-neighbour engine tests,
-// built with one tier's variants as the dispatch tables reach them.
+// Record sizes, work buffers and the tier fixture for the nearest-neighbour
+// engine tests, with one tier's variants as the dispatch tables reach them.
+// Records are TestRecords (resize_fixture.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,22 +23,6 @@ namespace test {
 inline uint32_t NearestSpecSize(ImageSize src, ImageSize dst) {
     return ResizeSpecSize(0, InterpolationNearest, src, dst);
 }
-
-// A nearest record built by `tier` in a heap block of the queried size; the
-// block never moves, so the record's table pointers stay valid.
-class NearestRecord {
-public:
-    NearestRecord(int tier, ImageSize src, ImageSize dst)
-        : block_(NearestSpecSize(src, dst)) {
-        EXPECT_EQ(kInitResizeNearestTable[tier](src, dst, block_.data()), StatusOk);
-    }
-    uint8_t* spec() { return block_.data(); }
-    const ResizeSpec& record() { return *LocateResizeSpec(block_.data()); }
-    ResizeSpec& mutableRecord() { return *LocateResizeSpec(block_.data()); }
-
-private:
-    std::vector<uint8_t> block_;
-};
 
 // A work buffer of the size the tier's query gives for a region.
 inline std::vector<uint8_t> NearestWorkBuffer(int tier, const uint8_t* spec, ImageSize region) {

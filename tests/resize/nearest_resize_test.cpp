@@ -15,11 +15,14 @@ namespace {
 
 using zelk::ImagePoint;
 using zelk::ImageSize;
+using zelk::InterpolationNearest;
+using zelk::StatusOk;
+using zelk::test::BuildRecord;
 using zelk::test::GuardedBlock;
 using zelk::test::GuardedImage;
 using zelk::test::GuardSide;
-using zelk::test::NearestRecord;
 using zelk::test::PackedImage;
+using zelk::test::TestRecord;
 
 constexpr uint8_t kSentinel = 0xA7;
 
@@ -27,11 +30,14 @@ class NearestResizeTest : public zelk::test::NearestTierTest {
 protected:
     // Whole-image call; returns its status.
     int32_t ResizeWhole(PackedImage& src, PackedImage& dst) const {
-        NearestRecord record(tier(), {src.width, src.height}, {dst.width, dst.height});
+        TestRecord record;
+        EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {src.width, src.height},
+                              {dst.width, dst.height}),
+                  StatusOk);
         std::vector<uint8_t> buffer =
-            zelk::test::NearestWorkBuffer(tier(), record.spec(), {dst.width, dst.height});
+            zelk::test::NearestWorkBuffer(tier(), record.block, {dst.width, dst.height});
         return Resize(src.row0(), src.step, dst.row0(), dst.step, {0, 0},
-                      {dst.width, dst.height}, record.spec(), buffer.data());
+                      {dst.width, dst.height}, record.block, buffer.data());
     }
 
     void ExpectMatchesReference(PackedImage& src, int32_t dstWidth, int32_t dstHeight,
@@ -134,14 +140,15 @@ TEST_P(NearestResizeTest, RegionCallsWriteWhatTheWholeImageCallWrites) {
 
         const ImagePoint at = {rng.Range(0, dw - 1), rng.Range(0, dh - 1)};
         const ImageSize asked = {rng.Range(1, dw + 3), rng.Range(1, dh + 3)};
-        NearestRecord record(tier(), {sw, sh}, {dw, dh});
-        std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.spec(), asked);
+        TestRecord record;
+        EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {sw, sh}, {dw, dh}), StatusOk);
+        std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.block, asked);
         PackedImage part(dw, dh, dstStep, kSentinel);
         // The source pixel under the region's corner, in exact arithmetic.
         const uint8_t* corner = src.pixel(int32_t(int64_t(at.y) * sh / dh),
                                           int32_t(int64_t(at.x) * sw / dw));
         const int32_t status = Resize(corner, src.step, part.pixel(at.y, at.x), dstStep, at,
-                                      asked, record.spec(), buffer.data());
+                                      asked, record.block, buffer.data());
         EXPECT_EQ(status, asked.width > dw || asked.height > dh ? zelk::StatusSizeTruncated
                                                                 : zelk::StatusOk);
         const int32_t endX = at.x + asked.width < dw ? at.x + asked.width : dw;
@@ -229,14 +236,15 @@ TEST_P(NearestResizeTest, QueriedWorkBufferSufficesAtEveryWidth) {
             const ImageSize d = {width, 2};
             GuardedImage src(3 * s.width, s.height, 3 * s.width);
             rng.Fill(src.block(), src.blockSize());
-            NearestRecord record(tier(), s, d);
+            TestRecord record;
+            EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), s, d), StatusOk);
             uint32_t bufferSize = 0;
-            ASSERT_EQ(zelk::kQueryResizeBufferSizeTable[tier()](record.spec(), d, 3, &bufferSize),
+            ASSERT_EQ(zelk::kQueryResizeBufferSizeTable[tier()](record.block, d, 3, &bufferSize),
                       zelk::StatusOk);
             GuardedBlock buffer(bufferSize);
             GuardedImage dst(3 * d.width, d.height, 3 * d.width);
             ASSERT_EQ(Resize(src.row0(), src.step(), dst.row0(), dst.step(), {0, 0}, d,
-                             record.spec(), buffer.data()),
+                             record.block, buffer.data()),
                       zelk::StatusOk);
             std::vector<uint8_t> expected(dst.blockSize());
             zelk::ref::ResizeNearestC3(src.row0(), src.step(), s.width, s.height,
@@ -248,7 +256,8 @@ TEST_P(NearestResizeTest, QueriedWorkBufferSufficesAtEveryWidth) {
 }
 
 TEST_P(NearestResizeTest, ChecksInOrderAndWriteNothing) {
-    NearestRecord good(tier(), {8, 8}, {5, 4});
+    TestRecord good;
+    EXPECT_EQ(BuildRecord(&good, InterpolationNearest, tier(), {8, 8}, {5, 4}), StatusOk);
     std::vector<uint8_t> noRecord(4096, 0);
     std::vector<uint8_t> src(8 * 8 * 3, 1);
     enum Tamper { None, Magic, Antialiasing, KindLinear, KindZero };
@@ -278,7 +287,7 @@ TEST_P(NearestResizeTest, ChecksInOrderAndWriteNothing) {
         {false, false, false, false, false, KindZero, {0, 0}, {5, 4}, zelk::StatusModeUnsupported},
     };
     for (const Case& c : cases) {
-        zelk::ResizeSpec& r = good.mutableRecord();
+        zelk::ResizeSpec& r = *good.record();
         const zelk::ResizeSpec saved = r;
         if (c.tamper == Magic) r.magic ^= 1;
         if (c.tamper == Antialiasing) r.antialiasing = 1;
@@ -286,7 +295,7 @@ TEST_P(NearestResizeTest, ChecksInOrderAndWriteNothing) {
         if (c.tamper == KindZero) r.kind = 0;
         std::vector<uint8_t> dst(5 * 4 * 3, kSentinel);
         std::vector<uint8_t> buffer(1024, kSentinel);
-        const uint8_t* spec = c.withoutRecord ? noRecord.data() : good.spec();
+        const uint8_t* spec = c.withoutRecord ? noRecord.data() : good.block;
         EXPECT_EQ(Resize(c.nullSrc ? nullptr : src.data(), 24, c.nullDst ? nullptr : dst.data(),
                          15, c.at, c.size, c.nullSpec ? nullptr : spec,
                          c.nullBuffer ? nullptr : buffer.data()),
@@ -305,8 +314,9 @@ TEST_P(NearestResizeTest, TruncatedRequestsWriteThePartInside) {
     PackedImage src = RandomImage(rng, 6, 6, 18);
     PackedImage whole(4, 3, 12, kSentinel);
     ASSERT_EQ(ResizeWhole(src, whole), zelk::StatusOk);
-    NearestRecord record(tier(), {6, 6}, {4, 3});
-    std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.spec(), {4, 3});
+    TestRecord record;
+    EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {6, 6}, {4, 3}), StatusOk);
+    std::vector<uint8_t> buffer = zelk::test::NearestWorkBuffer(tier(), record.block, {4, 3});
     const struct {
         ImageSize asked;
         int32_t status;
@@ -315,13 +325,13 @@ TEST_P(NearestResizeTest, TruncatedRequestsWriteThePartInside) {
                  {{4, 3}, zelk::StatusOk}};
     for (const auto& c : cases) {
         PackedImage dst(4, 3, 12, kSentinel);
-        EXPECT_EQ(Resize(src.row0(), 18, dst.row0(), 12, {0, 0}, c.asked, record.spec(),
+        EXPECT_EQ(Resize(src.row0(), 18, dst.row0(), 12, {0, 0}, c.asked, record.block,
                          buffer.data()),
                   c.status);
         EXPECT_EQ(dst.bytes, whole.bytes);
     }
     PackedImage corner(4, 3, 12, kSentinel);
-    EXPECT_EQ(Resize(src.pixel(4, 4), 18, corner.pixel(2, 3), 12, {3, 2}, {4, 3}, record.spec(),
+    EXPECT_EQ(Resize(src.pixel(4, 4), 18, corner.pixel(2, 3), 12, {3, 2}, {4, 3}, record.block,
                      buffer.data()),
               zelk::StatusOk);
     EXPECT_EQ(std::memcmp(corner.pixel(2, 3), whole.pixel(2, 3), 3), 0);

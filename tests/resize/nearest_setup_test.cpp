@@ -15,10 +15,13 @@
 namespace {
 
 using zelk::ImageSize;
+using zelk::InterpolationNearest;
 using zelk::ResizeSpec;
+using zelk::StatusOk;
+using zelk::test::BuildRecord;
 using zelk::test::GuardedBlock;
 using zelk::test::GuardSide;
-using zelk::test::NearestRecord;
+using zelk::test::TestRecord;
 
 class NearestSetupTest : public zelk::test::NearestTierTest {
 protected:
@@ -53,18 +56,23 @@ TEST_P(NearestSetupTest, WorkedExamplesOnBothAxes) {
     for (const AxisCase& c : cases) {
         // The same axis vertically and, against a different vertical axis,
         // horizontally.
-        NearestRecord rows(tier(), {7, c.src}, {3, c.dst});
-        EXPECT_EQ(Table(rows.record().verticalMap.indexTable, c.dst), c.indices)
+        TestRecord rows;
+        EXPECT_EQ(BuildRecord(&rows, InterpolationNearest, tier(), {7, c.src}, {3, c.dst}),
+                  StatusOk);
+        EXPECT_EQ(Table(rows.record()->verticalMap.indexTable, c.dst), c.indices)
             << c.src << " -> " << c.dst;
-        NearestRecord columns(tier(), {c.src, 7}, {c.dst, 3});
-        EXPECT_EQ(Table(columns.record().horizontalMap.indexTable, c.dst), c.indices)
+        TestRecord columns;
+        EXPECT_EQ(BuildRecord(&columns, InterpolationNearest, tier(), {c.src, 7}, {c.dst, 3}),
+                  StatusOk);
+        EXPECT_EQ(Table(columns.record()->horizontalMap.indexTable, c.dst), c.indices)
             << c.src << " -> " << c.dst;
     }
 }
 
 TEST_P(NearestSetupTest, HalvingTakesTheEvenPositions) {
-    NearestRecord halved(tier(), {640, 480}, {320, 240});
-    const int32_t* columns = halved.record().horizontalMap.indexTable;
+    TestRecord halved;
+    EXPECT_EQ(BuildRecord(&halved, InterpolationNearest, tier(), {640, 480}, {320, 240}), StatusOk);
+    const int32_t* columns = halved.record()->horizontalMap.indexTable;
     for (int32_t i = 0; i < 320; ++i) ASSERT_EQ(columns[i], 2 * i) << i;
 }
 
@@ -72,11 +80,14 @@ TEST_P(NearestSetupTest, HalvingTakesTheEvenPositions) {
 // term is more than half a unit in the last place below 2^20); above 2^20
 // the term vanishes and the upper pixel is taken.
 TEST_P(NearestSetupTest, BoundaryCentresAroundTwoToTheTwenty) {
-    NearestRecord exactly(tier(), {2097152, 1}, {1, 1});
-    EXPECT_EQ(exactly.record().horizontalMap.indexTable[0], 1048575);
+    TestRecord exactly;
+    EXPECT_EQ(BuildRecord(&exactly, InterpolationNearest, tier(), {2097152, 1}, {1, 1}), StatusOk);
+    EXPECT_EQ(exactly.record()->horizontalMap.indexTable[0], 1048575);
 
-    NearestRecord above(tier(), {2097152, 1}, {1048576, 1});
-    const int32_t* columns = above.record().horizontalMap.indexTable;
+    TestRecord above;
+    EXPECT_EQ(BuildRecord(&above, InterpolationNearest, tier(), {2097152, 1}, {1048576, 1}),
+              StatusOk);
+    const int32_t* columns = above.record()->horizontalMap.indexTable;
     EXPECT_EQ(columns[524287], 1048574);
     EXPECT_EQ(columns[524288], 1048577);
 }
@@ -84,8 +95,10 @@ TEST_P(NearestSetupTest, BoundaryCentresAroundTwoToTheTwenty) {
 // A centre that is exactly whole in real arithmetic, where the fused
 // evaluation lands below it and the separately rounded one on it.
 TEST_P(NearestSetupTest, FusedEvaluationMovesACentreOnALongAxis) {
-    NearestRecord record(tier(), {116939226, 1}, {11, 1});
-    EXPECT_EQ(record.record().horizontalMap.indexTable[5], fused() ? 58469612 : 58469613);
+    TestRecord record;
+    EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {116939226, 1}, {11, 1}),
+              StatusOk);
+    EXPECT_EQ(record.record()->horizontalMap.indexTable[5], fused() ? 58469612 : 58469613);
 }
 
 TEST_P(NearestSetupTest, TablesMatchTheReferenceOnRandomLengths) {
@@ -109,11 +122,14 @@ TEST_P(NearestSetupTest, TablesMatchTheReferenceOnRandomLengths) {
         }
         const int32_t rowsSrc = rng.Range(1, 5000);
         const int32_t rowsDst = rng.Range(1, 200);
-        NearestRecord record(tier(), {srcLength, rowsSrc}, {dstLength, rowsDst});
-        ASSERT_EQ(Table(record.record().horizontalMap.indexTable, dstLength),
+        TestRecord record;
+        EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {srcLength, rowsSrc},
+                              {dstLength, rowsDst}),
+                  StatusOk);
+        ASSERT_EQ(Table(record.record()->horizontalMap.indexTable, dstLength),
                   zelk::ref::NearestIndexTable(srcLength, dstLength, fused()))
             << srcLength << " -> " << dstLength;
-        ASSERT_EQ(Table(record.record().verticalMap.indexTable, rowsDst),
+        ASSERT_EQ(Table(record.record()->verticalMap.indexTable, rowsDst),
                   zelk::ref::NearestIndexTable(rowsSrc, rowsDst, fused()))
             << rowsSrc << " -> " << rowsDst;
     }
@@ -162,9 +178,11 @@ TEST_P(NearestSetupTest, ReducedLengthsAreCoprimeQuotients) {
     } cases[] = {{1920, 1280, 3, 2}, {1280, 1920, 2, 3}, {7, 7, 1, 1},
                  {1, 1000, 1, 1000}, {INT32_MAX, 1, INT32_MAX, 1}, {1000000, 999999, 1000000, 999999}};
     for (const auto& c : cases) {
-        NearestRecord record(tier(), {c.src, 1}, {c.dst, 1});
-        EXPECT_EQ(record.record().horizontalMap.srcReduced, c.srcReduced) << c.src;
-        EXPECT_EQ(record.record().horizontalMap.dstReduced, c.dstReduced) << c.src;
+        TestRecord record;
+        EXPECT_EQ(BuildRecord(&record, InterpolationNearest, tier(), {c.src, 1}, {c.dst, 1}),
+                  StatusOk);
+        EXPECT_EQ(record.record()->horizontalMap.srcReduced, c.srcReduced) << c.src;
+        EXPECT_EQ(record.record()->horizontalMap.dstReduced, c.dstReduced) << c.src;
     }
 }
 
@@ -174,7 +192,8 @@ TEST_P(NearestSetupTest, UnalignedBlocksHoldTheSameRecordAndNothingElseChanges) 
     const ImageSize src = {333, 77};
     const ImageSize dst = {123, 45};
     const uint32_t specSize = zelk::test::NearestSpecSize(src, dst);
-    NearestRecord aligned(tier(), src, dst);
+    TestRecord aligned;
+    EXPECT_EQ(BuildRecord(&aligned, InterpolationNearest, tier(), src, dst), StatusOk);
     const size_t recordBytes = zelk::kResizeSpecPayloadOffset + 4 * (dst.width + dst.height);
     std::vector<uint8_t> storage(specSize + 128);
     for (size_t shift = 0; shift < 64; ++shift) {
@@ -191,9 +210,9 @@ TEST_P(NearestSetupTest, UnalignedBlocksHoldTheSameRecordAndNothingElseChanges) 
         }
         const ResizeSpec& r = *zelk::LocateResizeSpec(block);
         ASSERT_EQ(Table(r.verticalMap.indexTable, dst.height),
-                  Table(aligned.record().verticalMap.indexTable, dst.height));
+                  Table(aligned.record()->verticalMap.indexTable, dst.height));
         ASSERT_EQ(Table(r.horizontalMap.indexTable, dst.width),
-                  Table(aligned.record().horizontalMap.indexTable, dst.width));
+                  Table(aligned.record()->horizontalMap.indexTable, dst.width));
     }
 }
 

@@ -1,11 +1,12 @@
-// Record and work-buffer sizes as one tier's size queries give them, for
-// the resize tests of either kind. A refused query fails the running test
-// and gives 0, so a wrong size never hides behind a quiet default.
+// Records, record sizes and work-buffer sizes for the resize tests of
+// either kind. A refused size query fails the running test and gives 0, so
+// a wrong size never hides behind a quiet default.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "common/types.h"
 #include "cpu/dispatch.h"
@@ -41,6 +42,36 @@ inline uint32_t WorkBufferSize(int tier, const uint8_t* spec, ImageSize region) 
     EXPECT_EQ(status, pastEnd ? StatusSizeTruncated : StatusOk)
         << "work buffer size for " << region.width << "x" << region.height;
     return size;
+}
+
+// A record of either kind built by one tier, in a heap block whose record
+// sits `misalign` bytes past a 64-byte boundary (0: aligned). The block
+// never moves while the TestRecord lives, so its table pointers stay valid.
+struct TestRecord {
+    TestRecord() = default;
+    TestRecord(const TestRecord&) = delete;
+    TestRecord& operator=(const TestRecord&) = delete;
+
+    std::vector<uint8_t> storage;
+    uint8_t* block = nullptr;
+    int32_t status = StatusOk;
+
+    ResizeSpec* record() const { return LocateResizeSpec(block); }
+};
+
+// Builds the record of `kind` (InterpolationNearest or InterpolationLinear)
+// with tier's setup, sized by the generic tier's query; gives the status.
+inline int32_t BuildRecord(TestRecord* out, int32_t kind, int tier, ImageSize src, ImageSize dst,
+                           uint32_t misalign = 0) {
+    const uint32_t specSize = ResizeSpecSize(0, kind, src, dst);
+    out->storage.assign(specSize + 128, 0xCD);
+    uint8_t* base = out->storage.data();
+    base += (0u - reinterpret_cast<uintptr_t>(base)) & 63u;
+    out->block = base + misalign;
+    InitResizeFn* const init =
+        kind == InterpolationNearest ? kInitResizeNearestTable[tier] : kInitResizeLinearTable[tier];
+    out->status = init(src, dst, out->block);
+    return out->status;
 }
 
 }  // namespace test

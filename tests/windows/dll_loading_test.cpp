@@ -2,7 +2,8 @@
 // library does (LoadLibrary and GetProcAddress), and checks what such a
 // host relies on: loading and thread notifications leave the floating-point
 // control state alone, every export is found under its name and its
-// ordinal, and every export removes its own arguments from the stack.
+// ordinal, and (32-bit) every export removes its own arguments from the
+// stack.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -70,12 +71,12 @@ using NotificationFn = void(WINAPI*)(HMODULE, DWORD, LPVOID);
 std::vector<NotificationFn> ThreadNotifications(HMODULE module) {
     const uint8_t* image = reinterpret_cast<const uint8_t*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image + dos->e_lfanew);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
     std::vector<NotificationFn> calls;
     const IMAGE_DATA_DIRECTORY& tls = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
     if (tls.Size != 0) {
         const auto* directory =
-            reinterpret_cast<const IMAGE_TLS_DIRECTORY32*>(image + tls.VirtualAddress);
+            reinterpret_cast<const IMAGE_TLS_DIRECTORY*>(image + tls.VirtualAddress);
         const auto* callback = reinterpret_cast<const NotificationFn*>(
             static_cast<uintptr_t>(directory->AddressOfCallBacks));
         for (; callback != nullptr && *callback != nullptr; ++callback) calls.push_back(*callback);
@@ -143,6 +144,7 @@ TEST(DllExports, NoDecoratedNames) {
     EXPECT_EQ(Find("_ConvertYUV420ToBGR@24"), nullptr);
 }
 
+#if defined(__i386__)
 // One call made the way a stdcall caller makes it: arguments pushed right
 // to left below a stack pointer at a chosen offset from a 16-byte boundary
 // (hosts built with other compilers keep only 4-byte alignment), the
@@ -186,6 +188,8 @@ void CallLikeAStdcallHost(StackCall* call) {
 uint32_t Word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 uint32_t Word(int32_t v) { return static_cast<uint32_t>(v); }
 
+#endif  // __i386__
+
 // Arguments that make each export do real work on small images.
 struct Images {
     uint8_t src[4 * 4 * 3];
@@ -206,6 +210,7 @@ struct Images {
         steps[0] = 4;
         steps[1] = steps[2] = 2;
     }
+#if defined(__i386__)
     std::vector<uint32_t> ArgumentsFor(int ordinal) const {
         switch (ordinal) {
             case 1:
@@ -219,12 +224,14 @@ struct Images {
                 return {};
         }
     }
+#endif
 };
 
 int32_t ExpectedResult(int ordinal) {
     return ordinal == 7 ? 0 : 1;  // GetBugfixVersion is 0; every other call succeeds
 }
 
+#if defined(__i386__)
 TEST(DllExports, EveryExportRemovesItsArgumentsFromTheStack) {
     ASSERT_NE(Library().module, nullptr);
     Images images;
@@ -244,6 +251,7 @@ TEST(DllExports, EveryExportRemovesItsArgumentsFromTheStack) {
         }
     }
 }
+#endif  // __i386__
 
 using VersionFn = int32_t(__stdcall*)();
 using ConvertFn = int32_t(__stdcall*)(const uint8_t* const*, const int32_t*, uint8_t*, int32_t,
