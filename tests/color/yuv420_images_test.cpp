@@ -92,16 +92,16 @@ TEST_P(Yuv420ImagesTest, AlignedDestinations) {
     }
 }
 
-// Aligned destinations of 16 MiB and more take the non-temporal stores
+// Aligned destinations of 512 KiB and more take the non-temporal stores
 // (32-byte ones at the AVX2 tier, whose rows start on 32-byte boundaries):
-// one BGR image top-down and one RGB image bottom-up, each with a leftover
-// block at the row end.
+// one BGR image top-down and one RGB image bottom-up of 551 KiB, each with
+// a leftover block at the row end.
 TEST_P(Yuv420ImagesTest, LargeAlignedDestinations) {
     Rng rng(0x57BEA000u + tier());
     for (YuvOrder order : {YuvOrder::Bgr, YuvOrder::Rgb}) {
-        Yuv420Layout l = RandomLayout(rng, 2734, 2048, GuardSide::Start, false);
+        Yuv420Layout l = RandomLayout(rng, 430, 420, GuardSide::Start, false);
         l.bottomUp[3] = order == YuvOrder::Rgb;
-        l.pad[3] = (32 - 3 * 2734 % 32) % 32;  // rows on 32-byte boundaries
+        l.pad[3] = (32 - 3 * 430 % 32) % 32;  // rows on 32-byte boundaries
         ExpectMatchesReference(order, tier(), l, rng.Next());
     }
 }
