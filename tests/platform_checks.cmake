@@ -87,9 +87,7 @@ file(GLOB ZELK_WINDOWS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windo
 zelk_gtest_program(zelk_dll_loading_tests ${ZELK_WINDOWS_TESTS})
 set_target_properties(zelk_dll_loading_tests PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
-add_dependencies(zelk_dll_loading_tests ZelkImageUtils)
-add_custom_command(TARGET zelk_dll_loading_tests POST_BUILD COMMAND ${CMAKE_COMMAND} -E
-  copy_if_different $<TARGET_FILE:ZelkImageUtils> $<TARGET_FILE_DIR:zelk_dll_loading_tests>)
+zelk_copy_dll_beside(zelk_dll_loading_tests ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
 add_test(NAME dll_loading COMMAND zelk_dll_loading_tests
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dll_host)
 

@@ -16,12 +16,13 @@ namespace ZELK_TIER {
 namespace {
 
 #if ZELK_HAS_PSHUFB
-// From this many destination bytes on (a 4K frame and up), an image with its
-// planes outgrows the last-level cache of a typical core, so its stores go
-// past the caches: that saves reading every destination line before it is
-// overwritten. Smaller images stay cached, which a caller that converts the
-// same buffers again, or reads the result next, needs.
-constexpr int64_t kStreamBytes = int64_t(16) << 20;
+// From this many destination bytes on, stores go past the caches. A cold
+// destination then costs no read of every line before it is overwritten,
+// which roughly halves a cold frame's time; a hot one loses nothing, as the
+// kernels are bound by their arithmetic, not by the stores, from there on
+// (measured on 640x480 and larger frames). Below it the whole result fits a
+// core's second-level cache, where a caller that reads it next finds it.
+constexpr int64_t kStreamBytes = int64_t(512) << 10;
 
 // Aligned stores need every row, and every group of 48 bytes in it, to
 // start on a 16-byte boundary; the AVX2 tier streams 32-byte vectors, so

@@ -4,7 +4,8 @@
 
 namespace zelk {
 
-int32_t selectedTier = 0;
+std::atomic<int32_t> selectedTier{0};
+static_assert(std::atomic<int32_t>::is_always_lock_free, "the tier is read with a plain load");
 
 namespace {
 
@@ -74,9 +75,11 @@ CpuTier ProbedTier() {
     return ChooseTier(probed, mask);
 }
 
-void InitDispatch() { selectedTier = ProbedTier(); }
+void InitDispatch() { selectedTier.store(ProbedTier(), std::memory_order_relaxed); }
 
-CpuTier SelectedTier() { return static_cast<CpuTier>(selectedTier); }
+CpuTier SelectedTier() {
+    return static_cast<CpuTier>(selectedTier.load(std::memory_order_relaxed));
+}
 
 const char* TierName(int32_t tier) { return IsTier(tier) ? kTierNames[tier] : "unknown"; }
 

@@ -1,6 +1,7 @@
 // Processor feature probe and tier selection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/types.h"
@@ -44,7 +45,10 @@ CpuTier ProbedTier();
 // The tier's name ("generic", "sse2", ...); "unknown" for no tier.
 const char* TierName(int32_t tier);
 
-// Process-wide state, statically initialised to zero.
-extern int32_t selectedTier;
+// Process-wide state, statically initialised to zero. The Windows entry
+// point stores the tier again at every thread attach and detach while other
+// threads' calls read it; as an atomic accessed relaxed, both stay single
+// plain 32-bit moves and the concurrent store of the same value is defined.
+extern std::atomic<int32_t> selectedTier;
 
 }  // namespace zelk

@@ -13,6 +13,7 @@
 #error "tier units never include the dispatch"
 #endif
 
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -68,7 +69,9 @@ struct Forwarder;
 
 template <typename Routine, typename R, typename... A>
 struct Forwarder<Routine, R(A...)> {
-    static R Call(A... args) { return kDispatchTable<Routine>.slot[selectedTier](args...); }
+    static R Call(A... args) {
+        return kDispatchTable<Routine>.slot[selectedTier.load(std::memory_order_relaxed)](args...);
+    }
 };
 
 #define ZELK_DEFINE_DISPATCH(name, type, built)                                       \

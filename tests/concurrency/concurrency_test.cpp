@@ -1,18 +1,23 @@
 // Concurrent calls: 16 threads calling the four working exports at once,
 // one shared record per kind and tier serving 8 threads that each write
-// their own tile, and the shared library loaded and unloaded while other
-// threads call it. Every result is compared with the plain reference.
+// their own tile, and the library's start-up (loading the shared library,
+// and the start-up routine run again) while other threads call it. Every
+// result is compared with the plain reference.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ZelkImageUtils.h"
+#include "cpu/cpu_probe.h"
 #include "cpu/dispatch.h"
 #include "export_case.h"
 #include "random.h"
@@ -135,51 +140,103 @@ TEST_P(SharedRecord, TilesFromEightThreadsAssembleTheWholeImage) {
 
 ZELK_INSTANTIATE_PER_TIER(SharedRecord);
 
-// Threads keep calling the exports of the shared library while the main
-// thread loads it again and again (a new handle each time, and a full
-// unload and reload of a second handle-holder's copy is impossible while
-// it is in use, so the library's start-up runs concurrently with calls the
-// first time). Every call still gives the bytes of the probed tier.
+// The library's start-up while threads call it. Threads keep calling the
+// linear resize, alternately in the copy linked into this program and in
+// the shared library, while this thread
+// - loads the shared library (its first load, with the probe and tier
+//   selection of its start-up, happens during the calls);
+// - loads and unloads a fresh copy of it under another name each round,
+//   so that a real load, start-up and unload runs every time (a second
+//   dlopen of the same file only counts a reference; that is done too);
+// - runs the linked copy's start-up routine again, as the DLL's entry point
+//   does at every thread attach and detach: it stores the tier anew while
+//   the calls read it.
+// Every call still gives the bytes of the probed tier.
 TEST(Concurrency, LoadingTheLibraryDuringCallsChangesNothing) {
     using ResizeFn = int32_t (*)(const uint8_t*, int32_t, int32_t, int32_t, uint8_t*, int32_t,
                                  int32_t, int32_t);
+    constexpr int kRounds = 20;
+    auto call = [](ResizeFn fn, uint64_t seed) {
+        const ExportCase c = RandomExportCase(ExportKind::Linear, 40, seed);
+        ExportImages images(c);
+        const int32_t result = fn(images.planes[0].row0(), images.planes[0].step, c.srcWidth,
+                                  c.srcHeight, images.dst.row0(), images.dst.step, c.dstWidth,
+                                  c.dstHeight);
+        return result == 1 && images.dst.bytes == ExpectedDestination(images, HostTier());
+    };
     std::atomic<bool> stop{false};
     std::atomic<ResizeFn> shared{nullptr};
     std::atomic<int> failures{0};
     std::atomic<int> calls{0};
+    std::atomic<int> sharedCalls{0};
+    std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; !stop.load() || i < 50; ++i) {
-                const ExportCase c = RandomExportCase(ExportKind::Linear, 40, 77u * t + i);
-                ExportImages images(c);
-                ResizeFn fn = shared.load();
-                if (fn == nullptr) fn = &ResizeRGB24Linear;  // the static copy until loaded
-                const int32_t result = fn(images.planes[0].row0(), images.planes[0].step,
-                                          c.srcWidth, c.srcHeight, images.dst.row0(),
-                                          images.dst.step, c.dstWidth, c.dstHeight);
-                if (result != 1 || images.dst.bytes != ExpectedDestination(images, HostTier())) {
-                    ++failures;
-                }
+                ResizeFn fn = (i % 2 == 0) ? shared.load() : nullptr;
+                if (fn != nullptr) ++sharedCalls;
+                if (!call(fn != nullptr ? fn : &ResizeRGB24Linear, 77u * t + i)) ++failures;
                 ++calls;
+                if (i == 0) ++ready;
             }
         });
     }
+    // Every caller is under way before the first load.
+    while (ready.load() < 4) std::this_thread::yield();
+    const int callsBeforeLoading = calls.load();
     void* first = dlopen(ZELK_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(first, nullptr) << dlerror();
     shared.store(reinterpret_cast<ResizeFn>(dlsym(first, "ResizeRGB24Linear")));
-    for (int round = 0; round < 40; ++round) {
+
+    // Under a lowered test tier the linked copy does not run the probed
+    // tier, and its start-up would raise it.
+    const bool rerunStartUp = SelectedTier() == ProbedTier();
+    char directory[] = "/tmp/zelk-loading-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::vector<char> image;
+    {
+        std::FILE* in = std::fopen(ZELK_SHARED_LIBRARY, "rb");
+        ASSERT_NE(in, nullptr);
+        char chunk[65536];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) {
+            image.insert(image.end(), chunk, chunk + n);
+        }
+        std::fclose(in);
+    }
+    int freshLoads = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string copy = std::string(directory) + "/copy" + std::to_string(round) + ".so";
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(image.data(), 1, image.size(), out), image.size());
+        std::fclose(out);
+        void* fresh = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(fresh, nullptr) << dlerror();
+        const auto freshResize = reinterpret_cast<ResizeFn>(dlsym(fresh, "ResizeRGB24Linear"));
+        EXPECT_NE(freshResize, shared.load()) << "not a second copy";
+        EXPECT_TRUE(call(freshResize, 5000u + round)) << "the fresh copy, round " << round;
+        EXPECT_EQ(dlclose(fresh), 0);
+        std::remove(copy.c_str());
+        ++freshLoads;
+
         void* again = dlopen(ZELK_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(again, nullptr) << dlerror();
-        // A thread started and ended during calls (thread attach/detach on
-        // Windows) changes nothing either.
-        std::thread([] {}).join();
+        EXPECT_EQ(again, first);
         EXPECT_EQ(dlclose(again), 0);
+
+        if (rerunStartUp) InitDispatch();
     }
+    std::remove(directory);
+    const int callsWhileLoading = calls.load() - callsBeforeLoading;
     stop.store(true);
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(dlclose(first), 0);
+    EXPECT_EQ(freshLoads, kRounds);
+    EXPECT_GT(callsWhileLoading, 0);
+    EXPECT_GT(sharedCalls.load(), 0);
     EXPECT_EQ(failures.load(), 0) << "of " << calls.load() << " calls";
+    if (rerunStartUp) EXPECT_EQ(int(SelectedTier()), HostTier());
 }
 
 }  // namespace

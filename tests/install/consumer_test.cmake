@@ -1,13 +1,7 @@
 # Run as a script (cmake -P) by the install_consumer test.
 cmake_minimum_required(VERSION 3.20)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(RUN_OUTPUT "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../script_run.cmake)
 
 function(expect_output label)
   if(NOT RUN_OUTPUT MATCHES "^ZelkImageUtils 1\\.1\\.0 linked")

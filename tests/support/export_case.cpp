@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 
-#include "ZelkImageUtils.h"
 #include "random.h"
 #include "reference_linear.h"
 #include "reference_nearest.h"
@@ -67,32 +66,6 @@ ExportImages::ExportImages(const ExportCase& kase)
         planes.push_back(MakePlane(cw, ch, c.srcPadding + 1, c.srcBottomUp));
     }
     for (PackedImage& plane : planes) rng.Fill(plane.bytes.data(), plane.bytes.size());
-}
-
-int32_t CallExport(ExportImages& im) {
-    const ExportCase& c = im.c;
-    switch (c.kind) {
-        case ExportKind::Nearest:
-            return ResizeRGB24Nearest(im.planes[0].row0(), im.planes[0].step, c.srcWidth,
-                                      c.srcHeight, im.dst.row0(), im.dst.step, c.dstWidth,
-                                      c.dstHeight);
-        case ExportKind::Linear:
-            return ResizeRGB24Linear(im.planes[0].row0(), im.planes[0].step, c.srcWidth,
-                                     c.srcHeight, im.dst.row0(), im.dst.step, c.dstWidth,
-                                     c.dstHeight);
-        case ExportKind::Bgr:
-        case ExportKind::Rgb: {
-            const uint8_t* const planes[3] = {im.planes[0].row0(), im.planes[1].row0(),
-                                              im.planes[2].row0()};
-            const int32_t steps[3] = {im.planes[0].step, im.planes[1].step, im.planes[2].step};
-            return c.kind == ExportKind::Bgr
-                       ? ConvertYUV420ToBGR(planes, steps, im.dst.row0(), im.dst.step,
-                                            c.srcWidth, c.srcHeight)
-                       : ConvertYUV420ToRGB(planes, steps, im.dst.row0(), im.dst.step,
-                                            c.srcWidth, c.srcHeight);
-        }
-    }
-    return -1;
 }
 
 std::vector<uint8_t> ExpectedDestination(const ExportImages& im, int tier) {

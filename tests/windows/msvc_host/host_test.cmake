@@ -9,13 +9,7 @@
 #   SYSTEM_LIB_DIR  mingw-w64's import libraries of the system DLLs
 cmake_minimum_required(VERSION 3.20)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(RUN_OUTPUT "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../script_run.cmake)
 
 if(NOT EXISTS ${REFERENCE})
   message(FATAL_ERROR "${REFERENCE} not found: the expected output comes from the linux-x64 "
