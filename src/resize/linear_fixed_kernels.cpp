@@ -398,7 +398,112 @@ static inline void WindowBlocks(const uint8_t* row, const int32_t* columnOffsets
     }
 }
 
+// One register of a block's horizontal values: window r of the row.
+template <bool kDoubled>
+static inline __m256i WindowValues(const uint8_t* base, const LinearWindowPlan* plan, uint32_t r,
+                                   __m256i mask, __m256i weights) {
+    const __m256i window =
+        LoadBytes2(base + plan->laneOffsets[2 * r], base + plan->laneOffsets[2 * r + 1]);
+    const __m256i pairs = _mm256_shuffle_epi8(window, mask);
+    return kDoubled ? HorizontalValuesDoubled256(pairs, weights) : HorizontalValues256(pairs, weights);
+}
+
+// The vertical blend in one form for every weight, with d = T - B shared by
+// the rows of a group: byte = (base + pmulhw(d, k) + 32) >> 6, where
+//   e < 8192:  base T, k = -4e           (T + floor(D * e / 2^14), D = B - T)
+//   e = 8192:  base T, k = -32768        (T + floor(D / 2))
+//   e > 8192:  base B, k = 4 (16384 - e) (B + floor(-D * (16384 - e) / 2^14))
+// pmulhw(d, -4e) is pmulhw(-d, 4e) exactly (the same product), so these are
+// the values of LinearVerticalPass.
+struct FusedRowWeight {
+    __m256i k;
+    __m256i lowerBase;  // all ones where the lower row is the base
+};
+
+static inline FusedRowWeight FusedWeight(int32_t e) {
+    FusedRowWeight w;
+    if (e <= kLinearWeightOne / 2) {
+        w.k = _mm256_set1_epi16(static_cast<int16_t>(e == kLinearWeightOne / 2 ? -32768 : -4 * e));
+        w.lowerBase = _mm256_setzero_si256();
+    } else {
+        w.k = _mm256_set1_epi16(static_cast<int16_t>(4 * (kLinearWeightOne - e)));
+        w.lowerBase = _mm256_set1_epi16(-1);
+    }
+    return w;
+}
+
+static inline __m256i FusedVertical(__m256i t, __m256i b, __m256i d, const FusedRowWeight& w) {
+    const __m256i base = _mm256_blendv_epi8(t, b, w.lowerBase);
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(base, _mm256_mulhi_epi16(d, w.k)),
+                               _mm256_set1_epi16(512));
+}
+
+template <bool kDoubled, bool kKeepLower>
+static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPlan* plan,
+                              const int16_t* channelWeights, const LinearFusedRows* rows) {
+    FusedRowWeight weights[kLinearFusedRowsMax];
+    const uint32_t count = rows->count;
+    for (uint32_t q = 0; q < count; ++q) weights[q] = FusedWeight(rows->weight[q]);
+    const size_t columns = plan->blockColumns;
+    const uint32_t subBlocks = plan->blockColumns / 16;
+    for (uint32_t b = 0; b < plan->blocks; ++b) {
+        const int32_t offset = LoadInt32(columnOffsets + b * columns);
+        const uint8_t* lowerBase = rows->lowerRow + offset;
+        const uint8_t* upperBase = rows->upperRow + offset;
+        const size_t blockValues = 3 * columns * b;
+        const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights + blockValues);
+        for (uint32_t s = 0; s < subBlocks; ++s) {
+            __m256i t[3];
+            __m256i l[3];
+            __m256i d[3];
+            const size_t values = blockValues + 48 * static_cast<size_t>(s);
+            for (uint32_t m = 0; m < 3; ++m) {
+                const uint32_t r = 3 * s + m;
+                const __m256i mask =
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
+                const __m256i w = _mm256_loadu_si256(e + r);
+                l[m] = WindowValues<kDoubled>(lowerBase, plan, r, mask, w);
+                t[m] = WindowValues<kDoubled>(upperBase, plan, r, mask, w);
+                if (kKeepLower) {
+                    _mm256_storeu_si256(
+                        reinterpret_cast<__m256i*>(rows->lowerValues + values + 16 * m), l[m]);
+                }
+                d[m] = _mm256_sub_epi16(t[m], l[m]);
+            }
+            for (uint32_t q = 0; q < count; ++q) {
+                const __m256i v0 = FusedVertical(t[0], l[0], d[0], weights[q]);
+                const __m256i v1 = FusedVertical(t[1], l[1], d[1], weights[q]);
+                const __m256i v2 = FusedVertical(t[2], l[2], d[2], weights[q]);
+                uint8_t* out = rows->dst[q] + values;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                    _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
+                const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v2), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+            }
+        }
+    }
+}
+
+template <bool kDoubled>
+static void FusedWindowsFor(const int32_t* columnOffsets, const LinearWindowPlan* plan,
+                            const int16_t* channelWeights, const LinearFusedRows* rows) {
+    if (rows->lowerValues != nullptr) {
+        FusedWindowBlocks<kDoubled, true>(columnOffsets, plan, channelWeights, rows);
+    } else {
+        FusedWindowBlocks<kDoubled, false>(columnOffsets, plan, channelWeights, rows);
+    }
+}
+
 }  // namespace
+
+void LinearFusedWindowsC3(const int32_t* columnOffsets, const LinearWindowPlan* plan,
+                          const int16_t* channelWeights, const LinearFusedRows* rows) {
+    if (plan->doubled == 1) {
+        FusedWindowsFor<true>(columnOffsets, plan, channelWeights, rows);
+    } else {
+        FusedWindowsFor<false>(columnOffsets, plan, channelWeights, rows);
+    }
+}
 
 void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowBytes,
                        int16_t* channelWeights, LinearWindowPlan* plan) {

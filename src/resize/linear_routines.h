@@ -99,5 +99,24 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
                                const LinearWindowPlan* plan, const int16_t* channelWeights,
                                int16_t* out);
 
+// Destination rows that share one pair of source rows, neither of which a
+// row buffer holds yet, written in one sweep over the plan's blocks: each
+// block's horizontal values of both rows stay in registers for every row of
+// the group, and only the lower row's values go to a row buffer, when the
+// group after starts on that row.
+constexpr uint32_t kLinearFusedRowsMax = 8;
+
+struct LinearFusedRows {
+    const uint8_t* upperRow;  // the upper source row
+    const uint8_t* lowerRow;  // the lower source row
+    int16_t* lowerValues;     // receives the lower row's values, or null
+    uint32_t count;           // destination rows, 1 to kLinearFusedRowsMax
+    uint8_t* dst[kLinearFusedRowsMax];
+    int16_t weight[kLinearFusedRowsMax];  // each row's e, the lower row's weight
+};
+
+void LinearFusedWindowsC3(const int32_t* columnOffsets, const LinearWindowPlan* plan,
+                          const int16_t* channelWeights, const LinearFusedRows* rows);
+
 }  // namespace avx2
 }  // namespace zelk

@@ -105,6 +105,84 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
 }
 #endif
 
+#if ZELK_HAS_AVX2
+// The columns after the plan's blocks, into their part of a row buffer.
+static inline void HorizontalTail(const LinearRowsPlan& plan, uint32_t done, const uint8_t* row,
+                                  int16_t* out) {
+    LinearHorizontalPassC3(row, plan.width - done, plan.columnOffsets + done,
+                           plan.hWeights + 2 * static_cast<size_t>(done),
+                           out + 3 * static_cast<size_t>(done),
+                           plan.wideColumns > done ? plan.wideColumns - done : 0,
+                           plan.channelWeights + 3 * static_cast<size_t>(done));
+}
+
+// The row loop with both passes fused over the plan's blocks for groups of
+// destination rows that share a pair of source rows neither buffer holds
+// (a reduction's rows). A group whose upper row the lower buffer already
+// holds takes the two passes: one new row in registers and one from its
+// buffer measured slower fused than apart. The same source rows are read
+// as by the two-pass loop below, and give the same bytes.
+static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
+    const avx2::LinearWindowPlan* windows = plan.windows;
+    const uint32_t done = windows->blocks * windows->blockColumns;
+    const uint32_t tailValues = 3 * (plan.width - done);
+    const int64_t step = plan.srcStep;
+    int16_t* upper = plan.first;
+    int16_t* lower = plan.second;
+    // The sweep writes its rows block by block; rows that overlap (a step
+    // shorter than a row) must be written one after the other.
+    const int64_t dstStep = plan.dstStep;
+    const uint32_t groupMax =
+        (dstStep < 0 ? -dstStep : dstStep) >= 3 * static_cast<int64_t>(plan.width)
+            ? avx2::kLinearFusedRowsMax
+            : 1;
+    bool reuse = false;  // lower holds the values of this group's upper row
+    int32_t i = 0;
+    while (i < plan.height) {
+        const int64_t r = step * LoadInt32(plan.rowIndices + i);
+        int32_t end = i + 1;
+        while (end < plan.height && static_cast<uint32_t>(end - i) < groupMax &&
+               step * LoadInt32(plan.rowIndices + end) == r) {
+            ++end;
+        }
+        const bool keep = end < plan.height && step * LoadInt32(plan.rowIndices + end) == r + step;
+        const uint32_t count = static_cast<uint32_t>(end - i);
+        if (reuse) {
+            int16_t* swap = upper;
+            upper = lower;
+            lower = swap;
+            HorizontalPass(plan, r + step, lower);
+            for (uint32_t q = 0; q < count; ++q) {
+                LinearVerticalPass(OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * (i + q)),
+                                   3 * plan.width, plan.vWeights[i + q], upper, lower);
+            }
+        } else {
+            avx2::LinearFusedRows rows;
+            rows.upperRow = OffsetBy(plan.origin, r);
+            rows.lowerRow = OffsetBy(plan.origin, r + step);
+            rows.lowerValues = keep ? lower : nullptr;
+            rows.count = count;
+            for (uint32_t q = 0; q < count; ++q) {
+                rows.dst[q] = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * (i + q));
+                rows.weight[q] = plan.vWeights[i + q];
+            }
+            avx2::LinearFusedWindowsC3(plan.columnOffsets, windows, plan.channelWeights, &rows);
+            if (tailValues > 0) {
+                HorizontalTail(plan, done, rows.upperRow, upper);
+                HorizontalTail(plan, done, rows.lowerRow, lower);
+                for (uint32_t q = 0; q < count; ++q) {
+                    LinearVerticalPass(rows.dst[q] + 3 * static_cast<size_t>(done), tailValues,
+                                       rows.weight[q], upper + 3 * static_cast<size_t>(done),
+                                       lower + 3 * static_cast<size_t>(done));
+                }
+            }
+        }
+        reuse = keep;
+        i = end;
+    }
+}
+#endif
+
 // Row offsets are formed in 64 bits: a row step times a row index can
 // exceed 32 bits. A row counts as advanced when its offset moved past the
 // previous one in the direction of the step; a step of 0 counts only the
@@ -113,6 +191,12 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
 #if !ZELK_LINEAR_FLOAT_TIER
     if (IsTwofoldReduction(plan)) {
         ReduceTwofold(plan);
+        return;
+    }
+#endif
+#if ZELK_HAS_AVX2
+    if (plan.windows->blocks > 0) {
+        ResizeLinearRowsFused(plan);
         return;
     }
 #endif
