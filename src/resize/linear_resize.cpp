@@ -17,12 +17,13 @@
 #include "resize/resize_region.h"
 #include "resize/resize_spec.h"
 
-#if ZELK_LINEAR_FLOAT_TIER && ZELK_HAS_SSE2
-#include <emmintrin.h>
+#if ZELK_HAS_SSE2
+#include <emmintrin.h>  // the float border blend; prefetch of the twofold reduction
 #endif
-#if !ZELK_LINEAR_FLOAT_TIER
-#include <xmmintrin.h>  // prefetch of the twofold reduction
-#endif
+
+// The tiers with a kernel for the twofold reduction in both directions:
+// all but the generic one, whose x87 arithmetic stays on its two passes.
+#define ZELK_LINEAR_TWOFOLD ZELK_HAS_SSE2
 
 namespace zelk {
 namespace ZELK_TIER {

@@ -53,8 +53,9 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
     /* buffers must be 16-byte aligned.                                                    */   \
     void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper, \
                             const int16_t* lower);                                              \
-    /* n pixels of a twofold reduction in both directions (every weight 8192), from the    */   \
-    /* 6n bytes of two source rows that start at their first pixel pair.                   */   \
+    /* n pixels of a twofold reduction in both directions (every weight one half), from    */   \
+    /* the 6n bytes of two source rows that start at their first pixel pair. The SSE2      */   \
+    /* tier defines it too, with its float rounding.                                       */   \
     void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper,                  \
                                const uint8_t* lower);                                           \
     }                                                                                           \

@@ -52,23 +52,41 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
 #endif
 }
 
-#if !ZELK_LINEAR_FLOAT_TIER
-// Every weight 8192, the columns' pixel pairs side by side and each row two
-// source rows below the previous one: a twofold reduction both ways, which
-// needs no row buffers.
+#if ZELK_LINEAR_TWOFOLD
+#if ZELK_LINEAR_FLOAT_TIER
+static inline bool IsHalfColumn(const LinearRowsPlan& plan, uint32_t j) {
+    return plan.hWeights[j] == 0.5f;
+}
+
+static inline bool IsHalfRow(const LinearRowsPlan& plan, int32_t i) {
+    return plan.vWeights[i] == 0.5f;
+}
+#else
+static inline bool IsHalfColumn(const LinearRowsPlan& plan, uint32_t j) {
+    return plan.hWeights[2 * static_cast<size_t>(j)] == 8192 &&
+           plan.hWeights[2 * static_cast<size_t>(j) + 1] == 8192;
+}
+
+static inline bool IsHalfRow(const LinearRowsPlan& plan, int32_t i) {
+    return plan.vWeights[i] == 8192;
+}
+#endif
+
+// Every weight one half, the columns' pixel pairs side by side and each row
+// two source rows below the previous one: a twofold reduction both ways,
+// which needs no row buffers.
 static bool IsTwofoldReduction(const LinearRowsPlan& plan) {
     const int64_t firstColumn = LoadInt32(plan.columnOffsets);
     for (uint32_t j = 0; j < plan.width; ++j) {
         if (LoadInt32(plan.columnOffsets + j) != firstColumn + 6 * static_cast<int64_t>(j) ||
-            plan.hWeights[2 * static_cast<size_t>(j)] != 8192 ||
-            plan.hWeights[2 * static_cast<size_t>(j) + 1] != 8192) {
+            !IsHalfColumn(plan, j)) {
             return false;
         }
     }
     const int64_t firstRow = LoadInt32(plan.rowIndices);
     for (int32_t i = 0; i < plan.height; ++i) {
         if (LoadInt32(plan.rowIndices + i) != firstRow + 2 * static_cast<int64_t>(i) ||
-            plan.vWeights[i] != 8192) {
+            !IsHalfRow(plan, i)) {
             return false;
         }
     }
@@ -188,7 +206,7 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
 // previous one in the direction of the step; a step of 0 counts only the
 // first row, and fills both buffers from it.
 static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
-#if !ZELK_LINEAR_FLOAT_TIER
+#if ZELK_LINEAR_TWOFOLD
     if (IsTwofoldReduction(plan)) {
         ReduceTwofold(plan);
         return;

@@ -3,6 +3,7 @@
 // tier 1 path choice, and the worked values.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstring>
 #include <vector>
 
@@ -295,6 +296,50 @@ TEST_P(FloatKernels, WorkedValues) {
     EXPECT_EQ(bytes[0], 2);
     EXPECT_EQ(bytes[1], 4);
     EXPECT_EQ(bytes[2], 255);
+}
+
+// The SSE2 tier's twofold reduction gives the bytes of its two passes with
+// every fraction 0.5, under each rounding mode the host may have set, over
+// the block width and its tails; it reads only the 6n bytes of each row.
+TEST_P(FloatKernels, TwofoldReductionEqualsTheTwoPasses) {
+    using ReduceFn = void(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
+    const auto kReduce = ZELK_TIER_VARIANTS(ReduceFn, LinearReduceTwofoldC3, tier == TierSse2);
+    if (kReduce[tier()] == nullptr) GTEST_SKIP() << "the generic tier keeps its two passes";
+    const int modes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
+    Rng rng(0xF6u);
+    for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 53u}) {
+        GuardedBlock upperBlock(6 * n), lowerBlock(6 * n, GuardSide::Start);
+        const uint8_t* upper = upperBlock.data();
+        const uint8_t* lower = lowerBlock.data();
+        for (int pass = 0; pass < 20; ++pass) {
+            rng.Fill(upperBlock.data(), 6 * n);
+            rng.Fill(lowerBlock.data(), 6 * n);
+            if (pass == 0) {
+                std::memset(upperBlock.data(), 255, 6 * n);
+                std::memset(lowerBlock.data(), 255, 6 * n);
+            }
+            for (int mode : modes) {
+                const int saved = std::fegetround();
+                ASSERT_EQ(std::fesetround(mode), 0);
+                std::vector<uint8_t> out(3 * n + 4, 0xC3);
+                kReduce[tier()](out.data(), n, upper, lower);
+                std::vector<uint8_t> want(3 * n);
+                for (uint32_t m = 0; m < 3 * n; ++m) {
+                    const size_t at = 6 * (m / 3) + m % 3;
+                    const float top = ref::FloatHorizontal(tier(), upper[at], upper[at + 3], 0.5f);
+                    const float bottom =
+                        ref::FloatHorizontal(tier(), lower[at], lower[at + 3], 0.5f);
+                    want[m] = ref::FloatVertical(tier(), top, bottom, 0.5f);
+                }
+                std::fesetround(saved);
+                for (uint32_t m = 0; m < 3 * n; ++m) {
+                    ASSERT_EQ(out[m], want[m])
+                        << "n " << n << " value " << m << " rounding mode " << mode;
+                }
+                for (uint32_t m = 3 * n; m < 3 * n + 4; ++m) ASSERT_EQ(out[m], 0xC3);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, FloatKernels, ::testing::ValuesIn(LinearTiers(true)),

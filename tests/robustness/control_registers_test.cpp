@@ -93,6 +93,36 @@ TEST_P(ControlRegisters, EveryExportKeepsTheHostModeAndFollowsIt) {
     }
 }
 
+// Exact twofold reductions, which tiers may send down a path of their own,
+// under every host mode (both step signs; a width with a tail after whole
+// blocks of eight pixels).
+TEST_P(ControlRegisters, TwofoldReductionFollowsTheHostMode) {
+    ScopedTier forced(tier());
+    const ExportCase cases[] = {
+        {ExportKind::Linear, 34, 18, 17, 9, 3, 5, false, true, 11},
+        {ExportKind::Linear, 64, 48, 32, 24, 0, 0, true, false, 12},
+    };
+    for (const HostMode& mode : kModes) {
+        // As above: at 24-bit x87 precision the generic tier and an x87
+        // reference differ by design.
+        const bool singlePrecision = (mode.x87 & 0x0300) == 0;
+        if (singlePrecision && (tier() == 0 || sizeof(void*) == 4)) continue;
+        for (const ExportCase& c : cases) {
+            SCOPED_TRACE(std::string(mode.name) + ": " + Describe(c));
+            ExportImages images(c);
+            std::vector<uint8_t> want;
+            int32_t result = 0;
+            {
+                ScopedFpu host(mode.x87, mode.mxcsr);
+                result = CallExport(images);
+                want = ExpectedDestination(images, tier());
+            }
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(images.dst.bytes, want);
+        }
+    }
+}
+
 ZELK_INSTANTIATE_PER_TIER(ControlRegisters);
 
 // dlopen runs the library's start-up (the probe and tier selection), and
