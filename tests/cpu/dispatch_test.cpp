@@ -9,6 +9,7 @@
 #include "common/tier_info.h"
 #include "cpu/cpu_probe.h"
 #include "cpu/dispatch.h"
+#include "scoped_tier.h"
 
 namespace zelk {
 // Argument records compare by value, so recorded calls can be checked
@@ -155,15 +156,6 @@ struct SpyRoutine {
     }
 };
 
-class TierOverride {
-public:
-    explicit TierOverride(int tier) : saved_(zelk::selectedTier) { zelk::selectedTier = tier; }
-    ~TierOverride() { zelk::selectedTier = saved_; }
-
-private:
-    int32_t saved_;
-};
-
 // For each tier: sets it, calls the forwarder of a spy routine of the real
 // routine's type, and checks that only the spy of the build serving that
 // tier ran, saw exactly those arguments, and that its result came back.
@@ -178,7 +170,7 @@ void ExpectForwardsToSelectedSlot(const char* name, std::integer_sequence<int, S
         const int served = zelk::ServingTier(Built, tier);
         ((Spy<Fn, Slot>::calls = 0), ...);
         ((Spy<Fn, Slot>::args = {}), ...);
-        TierOverride override(tier);
+        zelk::test::ScopedTier forced(tier);
         using R = decltype(zelk::Forwarder<Routine>::Call(args...));
         if constexpr (std::is_void_v<R>) {
             zelk::Forwarder<Routine>::Call(args...);

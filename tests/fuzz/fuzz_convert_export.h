@@ -12,6 +12,7 @@
 #include "cpu/cpu_probe.h"
 #include "fuzz_input.h"
 #include "reference_yuv.h"
+#include "scoped_tier.h"
 #include "tiers.h"
 
 namespace zelk {
@@ -41,7 +42,7 @@ inline int FuzzConvertExport(const uint8_t* data, std::size_t size, bool rgb) {
     for (auto& plane : planes) in.Fill(plane->block(), plane->blockSize());
     std::memset(dst.block(), 0xA5, dst.blockSize());
 
-    selectedTier = tier;
+    test::ScopedTier forced(tier);
     const int32_t result = rgb ? ConvertYUV420ToRGB(rows, steps, dst.row0(), dstStep, width, height)
                                : ConvertYUV420ToBGR(rows, steps, dst.row0(), dstStep, width, height);
     const bool even = ((w | h) & 1) == 0;

@@ -14,6 +14,7 @@
 #include "fuzz_input.h"
 #include "reference_linear.h"
 #include "reference_nearest.h"
+#include "scoped_tier.h"
 #include "tiers.h"
 
 namespace zelk {
@@ -36,7 +37,7 @@ inline int FuzzResizeExport(const uint8_t* data, std::size_t size, bool linear) 
     in.Fill(src.block(), src.blockSize());
     std::memset(dst.block(), 0xA5, dst.blockSize());
 
-    selectedTier = tier;
+    test::ScopedTier forced(tier);
     auto resize = linear ? &ResizeRGB24Linear : &ResizeRGB24Nearest;
     const int32_t result = resize(nullSource ? nullptr : src.row0(), srcStep, srcWidth, srcHeight,
                                   dst.row0(), dstStep, dstWidth, dstHeight);

@@ -161,24 +161,38 @@ TEST_P(FixedKernels, HorizontalWorkedValues) {
     EXPECT_EQ(0, std::memcmp(out, want, sizeof want));
 }
 
+// The twofold reductions' kernel, and its two source rows of n pixels: the
+// upper one ends at a no-access page, the lower one starts at one. Pass 0
+// holds every byte at 255, later passes random bytes.
+using ReduceFn = void(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
+
+struct TwofoldRows {
+    explicit TwofoldRows(uint32_t n) : upper(6 * n), lower(6 * n, GuardSide::Start), bytes(6 * n) {}
+    void Fill(Rng* rng, int pass) {
+        rng->Fill(upper.data(), bytes);
+        rng->Fill(lower.data(), bytes);
+        if (pass == 0) {
+            std::memset(upper.data(), 255, bytes);
+            std::memset(lower.data(), 255, bytes);
+        }
+    }
+    GuardedBlock upper;
+    GuardedBlock lower;
+    uint32_t bytes;
+};
+
 // Each value is (four source bytes + 2) >> 2, whatever the block widths;
 // the kernel reads only the 6n bytes of each row.
 TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
-    using ReduceFn = void(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
     const auto kReduce =
         ZELK_TIER_VARIANTS(ReduceFn, LinearReduceTwofoldC3, !LinearUsesFloat(tier));
     Rng rng(0xF5u + kernel());
     for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 47u, 53u}) {
-        GuardedBlock upperBlock(6 * n), lowerBlock(6 * n, GuardSide::Start);
-        const uint8_t* upper = upperBlock.data();
-        const uint8_t* lower = lowerBlock.data();
+        TwofoldRows rows(n);
+        const uint8_t* upper = rows.upper.data();
+        const uint8_t* lower = rows.lower.data();
         for (int pass = 0; pass < 20; ++pass) {
-            rng.Fill(upperBlock.data(), 6 * n);
-            rng.Fill(lowerBlock.data(), 6 * n);
-            if (pass == 0) {
-                std::memset(upperBlock.data(), 255, 6 * n);
-                std::memset(lowerBlock.data(), 255, 6 * n);
-            }
+            rows.Fill(&rng, pass);
             std::vector<uint8_t> out(3 * n + 4, 0xC3);
             kReduce[tier()](out.data(), n, upper, lower);
             for (uint32_t m = 0; m < 3 * n; ++m) {
@@ -302,22 +316,16 @@ TEST_P(FloatKernels, WorkedValues) {
 // every fraction 0.5, under each rounding mode the host may have set, over
 // the block width and its tails; it reads only the 6n bytes of each row.
 TEST_P(FloatKernels, TwofoldReductionEqualsTheTwoPasses) {
-    using ReduceFn = void(uint8_t*, uint32_t, const uint8_t*, const uint8_t*);
     const auto kReduce = ZELK_TIER_VARIANTS(ReduceFn, LinearReduceTwofoldC3, tier == TierSse2);
     if (kReduce[tier()] == nullptr) GTEST_SKIP() << "the generic tier keeps its two passes";
     const int modes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
     Rng rng(0xF6u);
     for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 53u}) {
-        GuardedBlock upperBlock(6 * n), lowerBlock(6 * n, GuardSide::Start);
-        const uint8_t* upper = upperBlock.data();
-        const uint8_t* lower = lowerBlock.data();
+        TwofoldRows rows(n);
+        const uint8_t* upper = rows.upper.data();
+        const uint8_t* lower = rows.lower.data();
         for (int pass = 0; pass < 20; ++pass) {
-            rng.Fill(upperBlock.data(), 6 * n);
-            rng.Fill(lowerBlock.data(), 6 * n);
-            if (pass == 0) {
-                std::memset(upperBlock.data(), 255, 6 * n);
-                std::memset(lowerBlock.data(), 255, 6 * n);
-            }
+            rows.Fill(&rng, pass);
             for (int mode : modes) {
                 const int saved = std::fegetround();
                 ASSERT_EQ(std::fesetround(mode), 0);

@@ -1,6 +1,6 @@
-// Runs the exports linked into a test program at a chosen tier for one
-// scope, through the engine's internal tier variable (never exported by
-// the libraries). Only for tiers the processor has.
+// Runs the dispatched routines linked into a test program at a chosen tier
+// for one scope, through the engine's internal tier variable (never
+// exported by the libraries). Real routines only at tiers the processor has.
 #pragma once
 
 #include "cpu/cpu_probe.h"

@@ -32,6 +32,11 @@ int ParseCount(const std::string& text, size_t* pos, int64_t* value) {
 
 }  // namespace
 
+int ParseWholeCount(const std::string& text, int64_t* value) {
+    size_t pos = 0;
+    return ParseCount(text, &pos, value) && pos == text.size();
+}
+
 int ParseArgs(int argc, char** argv, const OptionSpec* specs, int specCount, ParsedArgs* out,
               std::string* error) {
     out->positional.clear();

@@ -42,6 +42,9 @@ struct SizeArg {
 };
 
 // "WxH"; with allowOpen also "Wx" and "xH". Zero sides are refused here.
+// The whole text as a count of 1 to 9 digits.
+int ParseWholeCount(const std::string& text, int64_t* value);
+
 int ParseSizeArg(const std::string& text, int allowOpen, SizeArg* out, std::string* error);
 
 // Frames numbered from 0: "A-B", "A-" (to the end) or "A".

@@ -1,5 +1,6 @@
 #include "output_format.h"
 
+#include "cli_args.h"
 #include "input_stream.h"
 #include "output_names.h"
 
@@ -27,14 +28,9 @@ const char* FormatText(OutputFormat format) {
 }
 
 int ParseQuality(const std::string& text, int* quality) {
-    if (text.empty() || text.size() > 3) return 0;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 100) return 0;
-    *quality = value;
+    int64_t value = 0;
+    if (text.size() > 3 || !ParseWholeCount(text, &value) || value < 1 || value > 100) return 0;
+    *quality = static_cast<int>(value);
     return 1;
 }
 

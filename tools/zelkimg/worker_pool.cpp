@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include "cli_args.h"
+
 namespace zelkimg {
 
 namespace {
@@ -79,16 +81,14 @@ int ParseThreadCount(const std::string* text, int* threads, std::string* error) 
         *threads = UsableCores();
         return 1;
     }
-    int value = 0;
-    bool ok = !text->empty() && text->size() <= 3;
-    for (char c : *text) ok = ok && c >= '0' && c <= '9';
-    if (ok) value = std::stoi(*text);
+    int64_t value = 0;
+    const bool ok = text->size() <= 3 && ParseWholeCount(*text, &value);
     if (!ok || value < 1 || value > kMaxThreads) {
         *error = "--threads needs a count from 1 to " + std::to_string(kMaxThreads) + ", not '" +
                  *text + "'";
         return 0;
     }
-    *threads = value;
+    *threads = static_cast<int>(value);
     return 1;
 }
 

@@ -107,6 +107,14 @@ static uint8_t* ZelkRowZero(uint8_t* base, int32_t step, int32_t rows) {
     return step < 0 ? base + (uintptr_t)(-step) * (uintptr_t)(rows - 1) : base;
 }
 
+/* Appends `lead`, then "WxH". */
+static int ZelkAppendSize(char* line, int at, const char* lead, int32_t width, int32_t height) {
+    at = ZelkAppendText(line, at, lead);
+    at = ZelkAppendInt(line, at, width);
+    at = ZelkAppendText(line, at, "x");
+    return ZelkAppendInt(line, at, height);
+}
+
 /* Runs every case and writes its line; returns the number of lines. */
 static int ZelkRunCases(CaseInvoke invoke, CaseWrite write) {
     static const char kHex[] = "0123456789abcdef";
@@ -137,16 +145,10 @@ static int ZelkRunCases(CaseInvoke invoke, CaseWrite write) {
             args[6] = (uintptr_t)k->dstWidth;
             args[7] = (uintptr_t)k->dstHeight;
             count = 8;
-            at = ZelkAppendText(zelkCaseLine, at, ": ");
-            at = ZelkAppendInt(zelkCaseLine, at, k->srcWidth);
-            at = ZelkAppendText(zelkCaseLine, at, "x");
-            at = ZelkAppendInt(zelkCaseLine, at, k->srcHeight);
+            at = ZelkAppendSize(zelkCaseLine, at, ": ", k->srcWidth, k->srcHeight);
             at = ZelkAppendText(zelkCaseLine, at, " step ");
             at = ZelkAppendInt(zelkCaseLine, at, srcStep);
-            at = ZelkAppendText(zelkCaseLine, at, " to ");
-            at = ZelkAppendInt(zelkCaseLine, at, k->dstWidth);
-            at = ZelkAppendText(zelkCaseLine, at, "x");
-            at = ZelkAppendInt(zelkCaseLine, at, k->dstHeight);
+            at = ZelkAppendSize(zelkCaseLine, at, " to ", k->dstWidth, k->dstHeight);
             at = ZelkAppendText(zelkCaseLine, at, " step ");
             at = ZelkAppendInt(zelkCaseLine, at, dstStep);
         } else if (k->ordinal <= 4) {
@@ -167,10 +169,7 @@ static int ZelkRunCases(CaseInvoke invoke, CaseWrite write) {
             args[4] = (uintptr_t)k->srcWidth;
             args[5] = (uintptr_t)k->srcHeight;
             count = 6;
-            at = ZelkAppendText(zelkCaseLine, at, ": ");
-            at = ZelkAppendInt(zelkCaseLine, at, k->srcWidth);
-            at = ZelkAppendText(zelkCaseLine, at, "x");
-            at = ZelkAppendInt(zelkCaseLine, at, k->srcHeight);
+            at = ZelkAppendSize(zelkCaseLine, at, ": ", k->srcWidth, k->srcHeight);
             at = ZelkAppendText(zelkCaseLine, at, " steps ");
             at = ZelkAppendInt(zelkCaseLine, at, steps[0]);
             at = ZelkAppendText(zelkCaseLine, at, "/");
