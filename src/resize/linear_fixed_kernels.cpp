@@ -147,6 +147,74 @@ static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets, 
     StoreHorizontal(out + 16, e + 16, ShufflePairs(x2, x3, 2));
 }
 
+#if !ZELK_HAS_AVX2
+// Eight columns of a twofold enlargement, whose left pixels run k - 1, k,
+// k, k + 1, k + 1, ... from a column of either parity: column offsets 0, 3,
+// 3, 6, 6, 9, 9, 12 or 0, 0, 3, 3, 6, 6, 9, 9 from the first. All their
+// pairs then lie within 18 source bytes, so one 16-byte window, or two
+// overlapping ones at the first pair and 2 bytes on, hold every pair, and
+// one shuffle per eight values gathers them instead of two. The windows
+// end before the last column's pair and the 2 bytes after it, which the
+// block loop may read.
+static constexpr int kTwofoldColumns[2][8] = {{0, 3, 3, 6, 6, 9, 9, 12},
+                                              {0, 0, 3, 3, 6, 6, 9, 9}};
+static constexpr int kTwofoldWindow[2][3] = {{0, 0, 2}, {0, 0, 0}};  // per value group
+
+struct TwofoldMasks {
+    uint8_t group[2][3][16];
+};
+
+constexpr TwofoldMasks MakeTwofoldMasks() {
+    TwofoldMasks masks{};
+    for (int phase = 0; phase < 2; ++phase) {
+        for (int g = 0; g < 3; ++g) {
+            for (int t = 0; t < 8; ++t) {
+                const int value = 8 * g + t;
+                const int a = kTwofoldColumns[phase][value / 3] + value % 3 -
+                              kTwofoldWindow[phase][g];
+                masks.group[phase][g][2 * t] = static_cast<uint8_t>(a);
+                masks.group[phase][g][2 * t + 1] = static_cast<uint8_t>(a + 3);
+            }
+        }
+    }
+    return masks;
+}
+
+alignas(16) static constexpr TwofoldMasks kTwofoldMasks = MakeTwofoldMasks();
+
+// The pattern of eight columns' offsets: 0 or 1 as above, -1 for any other.
+static inline int TwofoldPhase(const int32_t* offsets) {
+    const __m128i first = _mm_set1_epi32(LoadInt32(offsets));
+    const __m128i low =
+        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets)), first);
+    const __m128i high =
+        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + 4)), first);
+    const int even = _mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi32(low, _mm_setr_epi32(0, 3, 3, 6)),
+                      _mm_cmpeq_epi32(high, _mm_setr_epi32(6, 9, 9, 12))));
+    if (even == 0xFFFF) return 0;
+    const int odd = _mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi32(low, _mm_setr_epi32(0, 0, 3, 3)),
+                      _mm_cmpeq_epi32(high, _mm_setr_epi32(6, 6, 9, 9))));
+    return odd == 0xFFFF ? 1 : -1;
+}
+
+template <int kPhase>
+static inline void TwofoldBlock8(const uint8_t* row, const int32_t* offsets, const int16_t* e,
+                                 int16_t* out) {
+    const uint8_t* first = row + LoadInt32(offsets);
+    const __m128i window0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    const __m128i window2 =
+        kPhase == 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 2)) : window0;
+    for (int g = 0; g < 3; ++g) {
+        const __m128i mask =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kTwofoldMasks.group[kPhase][g]));
+        const __m128i window = kTwofoldWindow[kPhase][g] == 0 ? window0 : window2;
+        StoreHorizontal(out + 8 * g, e + 8 * g, _mm_shuffle_epi8(window, mask));
+    }
+}
+#endif
+
 static inline uint8_t VerticalValue(int32_t upper, int32_t lower, int32_t e) {
     return ClampToByte((upper * (kLinearWeightOne - e) + lower * e + 524288) >> 20);
 }
@@ -219,6 +287,21 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
         }
 #endif
         for (; j + 8 <= wide; j += 8) {
+#if !ZELK_HAS_AVX2
+            const int phase = TwofoldPhase(columnOffsets + j);
+            if (phase == 0) {
+                TwofoldBlock8<0>(row, columnOffsets + j,
+                                 channelWeights + 3 * static_cast<size_t>(j),
+                                 out + 3 * static_cast<size_t>(j));
+                continue;
+            }
+            if (phase == 1) {
+                TwofoldBlock8<1>(row, columnOffsets + j,
+                                 channelWeights + 3 * static_cast<size_t>(j),
+                                 out + 3 * static_cast<size_t>(j));
+                continue;
+            }
+#endif
             HorizontalBlock8(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
                              out + 3 * static_cast<size_t>(j));
         }
@@ -554,6 +637,27 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
                             _mm256_permute4x64_epi64(_mm256_packus_epi16(v01, v23), 0xD8));
         const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v45, v45), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+    }
+#else
+    // Sixteen pixels from 96 source bytes of each row: six value groups
+    // packed pairwise into three whole 16-byte stores, the pointers stepped
+    // rather than recomputed from j.
+    const uint8_t* u = upper;
+    const uint8_t* l = lower;
+    uint8_t* out = dst;
+    for (; j + 16 <= n; j += 16) {
+        const __m128i v0 = HalvedValues(u, l, 0);
+        const __m128i v1 = HalvedValues(u, l, 1);
+        const __m128i v2 = HalvedValues(u, l, 2);
+        const __m128i v3 = HalvedValues(u + 48, l + 48, 0);
+        const __m128i v4 = HalvedValues(u + 48, l + 48, 1);
+        const __m128i v5 = HalvedValues(u + 48, l + 48, 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v0, v1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v2, v3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_packus_epi16(v4, v5));
+        u += 96;
+        l += 96;
+        out += 48;
     }
 #endif
     // Eight pixels from 48 source bytes of each row.

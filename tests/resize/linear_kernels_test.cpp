@@ -150,6 +150,47 @@ TEST_P(FixedKernels, HorizontalPassForEveryWeight) {
     }
 }
 
+// The columns of a twofold enlargement, starting on either parity (left
+// pixels k, k, k + 1, k + 1, ... or k, k + 1, k + 1, ...) and a few pixels
+// into the row, whose last pair ends at a no-access page.
+TEST_P(FixedKernels, HorizontalPassOfATwofoldEnlargement) {
+    Rng rng(0xF6u + kernel());
+    for (uint32_t n : {8u, 15u, 16u, 24u, 41u}) {
+        for (int32_t phase = 0; phase < 2; ++phase) {
+            for (int32_t start = 0; start < 3; ++start) {
+                const int32_t srcWidth = start + static_cast<int32_t>(n - 1 + phase) / 2 + 2;
+                GuardedBlock rowBlock(3 * srcWidth);
+                uint8_t* row = rowBlock.data();
+                rng.Fill(row, 3 * srcWidth);
+                std::vector<int32_t> offsets(n);
+                std::vector<int16_t> pairs(2 * n), lanes(3 * n);
+                uint32_t safe = 0;
+                for (uint32_t j = 0; j < n; ++j) {
+                    offsets[j] = 3 * (start + static_cast<int32_t>(j + phase) / 2);
+                    if (offsets[j] + 8 <= 3 * srcWidth) safe = j + 1;
+                    const int32_t e = rng.Range(0, 3) == 0 ? 16384 * rng.Range(0, 1)
+                                                           : rng.Range(0, 16384);
+                    pairs[2 * j] = static_cast<int16_t>(16384 - e);
+                    pairs[2 * j + 1] = static_cast<int16_t>(e);
+                    lanes[3 * j] = lanes[3 * j + 1] = lanes[3 * j + 2] = static_cast<int16_t>(e);
+                }
+                AlignedRow<int16_t> out(3 * n, 0);
+                horizontal()(row, n, offsets.data(), pairs.data(), out.data, safe, lanes.data());
+                for (uint32_t j = 0; j < n; ++j) {
+                    for (int c = 0; c < 3; ++c) {
+                        const uint8_t a = row[offsets[j] + c];
+                        const uint8_t b = row[offsets[j] + 3 + c];
+                        ASSERT_EQ(out.data[3 * j + c], ref::FixedHorizontal(a, b, pairs[2 * j + 1]))
+                            << "n " << n << " phase " << phase << " start " << start
+                            << " column " << j;
+                    }
+                }
+                ASSERT_EQ(reinterpret_cast<const uint8_t*>(out.data + 3 * n)[0], 0xAB);
+            }
+        }
+    }
+}
+
 // Weight 0 gives 64a; equal pixels give 64a at any weight; 255 gives 16320.
 TEST_P(FixedKernels, HorizontalWorkedValues) {
     const uint8_t row[12] = {0, 100, 255, 7, 8, 9, 255, 255, 255, 255, 255, 255};
