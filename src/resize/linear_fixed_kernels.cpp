@@ -182,21 +182,17 @@ constexpr TwofoldMasks MakeTwofoldMasks() {
 
 alignas(16) static constexpr TwofoldMasks kTwofoldMasks = MakeTwofoldMasks();
 
-// The pattern of eight columns' offsets: 0 or 1 as above, -1 for any other.
-static inline int TwofoldPhase(const int32_t* offsets) {
+// Whether eight columns' offsets follow the pattern of the given phase.
+template <int kPhase>
+static inline bool IsTwofoldBlock(const int32_t* offsets) {
     const __m128i first = _mm_set1_epi32(LoadInt32(offsets));
-    const __m128i low =
-        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets)), first);
-    const __m128i high =
-        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + 4)), first);
-    const int even = _mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi32(low, _mm_setr_epi32(0, 3, 3, 6)),
-                      _mm_cmpeq_epi32(high, _mm_setr_epi32(6, 9, 9, 12))));
-    if (even == 0xFFFF) return 0;
-    const int odd = _mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi32(low, _mm_setr_epi32(0, 0, 3, 3)),
-                      _mm_cmpeq_epi32(high, _mm_setr_epi32(6, 6, 9, 9))));
-    return odd == 0xFFFF ? 1 : -1;
+    const int32_t* p = kTwofoldColumns[kPhase];
+    const __m128i low = _mm_add_epi32(first, _mm_setr_epi32(p[0], p[1], p[2], p[3]));
+    const __m128i high = _mm_add_epi32(first, _mm_setr_epi32(p[4], p[5], p[6], p[7]));
+    const __m128i same = _mm_and_si128(
+        _mm_cmpeq_epi32(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets))),
+        _mm_cmpeq_epi32(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(offsets + 4))));
+    return _mm_movemask_epi8(same) == 0xFFFF;
 }
 
 template <int kPhase>
@@ -212,6 +208,25 @@ static inline void TwofoldBlock8(const uint8_t* row, const int32_t* offsets, con
         const __m128i window = kTwofoldWindow[kPhase][g] == 0 ? window0 : window2;
         StoreHorizontal(out + 8 * g, e + 8 * g, _mm_shuffle_epi8(window, mask));
     }
+}
+
+// The blocks of a row whose first block has the given phase; the blocks of
+// a twofold enlargement's interior all have it, as each starts 8 columns on.
+template <int kPhase>
+static inline uint32_t TwofoldBlocks(const uint8_t* row, uint32_t wide,
+                                     const int32_t* columnOffsets, const int16_t* channelWeights,
+                                     int16_t* out) {
+    uint32_t j = 0;
+    for (; j + 8 <= wide; j += 8) {
+        const int16_t* e = channelWeights + 3 * static_cast<size_t>(j);
+        int16_t* values = out + 3 * static_cast<size_t>(j);
+        if (IsTwofoldBlock<kPhase>(columnOffsets + j)) {
+            TwofoldBlock8<kPhase>(row, columnOffsets + j, e, values);
+        } else {
+            HorizontalBlock8(row, columnOffsets + j, e, values);
+        }
+    }
+    return j;
 }
 #endif
 
@@ -286,22 +301,16 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
                               out + 3 * static_cast<size_t>(j));
         }
 #endif
-        for (; j + 8 <= wide; j += 8) {
 #if !ZELK_HAS_AVX2
-            const int phase = TwofoldPhase(columnOffsets + j);
-            if (phase == 0) {
-                TwofoldBlock8<0>(row, columnOffsets + j,
-                                 channelWeights + 3 * static_cast<size_t>(j),
-                                 out + 3 * static_cast<size_t>(j));
-                continue;
-            }
-            if (phase == 1) {
-                TwofoldBlock8<1>(row, columnOffsets + j,
-                                 channelWeights + 3 * static_cast<size_t>(j),
-                                 out + 3 * static_cast<size_t>(j));
-                continue;
-            }
+        // Rows whose first block is not laid out as a twofold enlargement
+        // skip the test.
+        if (wide >= 8 && IsTwofoldBlock<0>(columnOffsets)) {
+            j = TwofoldBlocks<0>(row, wide, columnOffsets, channelWeights, out);
+        } else if (wide >= 8 && IsTwofoldBlock<1>(columnOffsets)) {
+            j = TwofoldBlocks<1>(row, wide, columnOffsets, channelWeights, out);
+        }
 #endif
+        for (; j + 8 <= wide; j += 8) {
             HorizontalBlock8(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
                              out + 3 * static_cast<size_t>(j));
         }

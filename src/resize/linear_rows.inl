@@ -94,6 +94,10 @@ static bool IsTwofoldReduction(const LinearRowsPlan& plan) {
 }
 
 constexpr uint32_t kPrefetchRowBytes = 2048;
+// Pixels reduced between two sets of prefetches: the next pair of rows is
+// asked for a few lines at a time, spread over the current pair, rather
+// than in one burst the fill buffers cannot take.
+constexpr uint32_t kPrefetchPixels = 48;
 
 // Asks for the bytes of one source row, one cache line at a time.
 static inline void PrefetchRow(const uint8_t* row, uint32_t bytes) {
@@ -108,17 +112,27 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
     const uint32_t rowBytes = 6 * plan.width;
     for (int32_t i = 0; i < plan.height; ++i) {
         const uint8_t* upper = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i));
+        const uint8_t* lower = OffsetBy(upper, step);
+        uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);
         // A small frame that comes from memory arrives faster when the next
         // pair of rows is on its way while this one is reduced. Wide rows
-        // need no help: the hardware prefetcher keeps up with them, and a
-        // burst of hundreds of prefetches would only hold up the loads.
+        // need no help: the hardware prefetcher keeps up with them, and
+        // hundreds of prefetches would only hold up the loads.
         if (i + 1 < plan.height && rowBytes <= kPrefetchRowBytes) {
             const uint8_t* next = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i + 1));
-            PrefetchRow(next, rowBytes);
-            PrefetchRow(OffsetBy(next, step), rowBytes);
+            const uint8_t* nextLower = OffsetBy(next, step);
+            for (uint32_t j = 0; j < plan.width; j += kPrefetchPixels) {
+                const uint32_t n =
+                    plan.width - j < kPrefetchPixels ? plan.width - j : kPrefetchPixels;
+                PrefetchRow(next + 6 * static_cast<size_t>(j), 6 * n);
+                PrefetchRow(nextLower + 6 * static_cast<size_t>(j), 6 * n);
+                LinearReduceTwofoldC3(out + 3 * static_cast<size_t>(j), n,
+                                      upper + 6 * static_cast<size_t>(j),
+                                      lower + 6 * static_cast<size_t>(j));
+            }
+        } else {
+            LinearReduceTwofoldC3(out, plan.width, upper, lower);
         }
-        LinearReduceTwofoldC3(OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i),
-                              plan.width, upper, OffsetBy(upper, step));
     }
 }
 #endif
