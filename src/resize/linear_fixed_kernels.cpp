@@ -377,6 +377,15 @@ static inline __m128i HalvedValues(const uint8_t* upper, const uint8_t* lower, i
     return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(2)), 2);
 }
 
+#if !ZELK_HAS_AVX2
+// HalvedValues with (s + 2) >> 2 as pmulhrsw(s, 8192) = (8192 s + 2^14) >> 15:
+// one multiply for the addition and the shift.
+static inline __m128i HalvedValuesByMultiply(const uint8_t* upper, const uint8_t* lower, int group) {
+    const __m128i sums = _mm_add_epi16(PairSums(upper, group), PairSums(lower, group));
+    return _mm_mulhrs_epi16(sums, _mm_set1_epi16(8192));
+}
+#endif
+
 #if ZELK_HAS_AVX2
 static inline __m256i LoadBytes2(const uint8_t* low, const uint8_t* high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes(low)), LoadBytes(high), 1);
@@ -655,12 +664,12 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
     const uint8_t* l = lower;
     uint8_t* out = dst;
     for (; j + 16 <= n; j += 16) {
-        const __m128i v0 = HalvedValues(u, l, 0);
-        const __m128i v1 = HalvedValues(u, l, 1);
-        const __m128i v2 = HalvedValues(u, l, 2);
-        const __m128i v3 = HalvedValues(u + 48, l + 48, 0);
-        const __m128i v4 = HalvedValues(u + 48, l + 48, 1);
-        const __m128i v5 = HalvedValues(u + 48, l + 48, 2);
+        const __m128i v0 = HalvedValuesByMultiply(u, l, 0);
+        const __m128i v1 = HalvedValuesByMultiply(u, l, 1);
+        const __m128i v2 = HalvedValuesByMultiply(u, l, 2);
+        const __m128i v3 = HalvedValuesByMultiply(u + 48, l + 48, 0);
+        const __m128i v4 = HalvedValuesByMultiply(u + 48, l + 48, 1);
+        const __m128i v5 = HalvedValuesByMultiply(u + 48, l + 48, 2);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v0, v1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v2, v3));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_packus_epi16(v4, v5));
