@@ -272,6 +272,21 @@ static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const in
     }
 #endif
     const __m128i fourE = _mm_set1_epi16(static_cast<int16_t>(kHalf ? 0 : 4 * e));
+#if !ZELK_HAS_AVX2
+    // Thirty-two values a step, the pointers stepped: less loop per value.
+    const int16_t* b = base;
+    const int16_t* o = other;
+    uint8_t* const end = dst + (count & ~31u);
+    for (uint8_t* d = dst; d != end; b += 32, o += 32, d += 32) {
+        const __m128i v0 = VerticalValues<kHalf>(LoadRow(b), LoadRow(o), fourE);
+        const __m128i v1 = VerticalValues<kHalf>(LoadRow(b + 8), LoadRow(o + 8), fourE);
+        const __m128i v2 = VerticalValues<kHalf>(LoadRow(b + 16), LoadRow(o + 16), fourE);
+        const __m128i v3 = VerticalValues<kHalf>(LoadRow(b + 24), LoadRow(o + 24), fourE);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v0, v1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_packus_epi16(v2, v3));
+    }
+    m = count & ~31u;
+#endif
     for (; m + 16 <= count; m += 16) {
         const __m128i low = VerticalValues<kHalf>(LoadRow(base + m), LoadRow(other + m), fourE);
         const __m128i high =
