@@ -147,9 +147,10 @@ inline void PrefetchBlockSource(const uint8_t* aheadRow, const BufferOffset* off
     _mm_prefetch(reinterpret_cast<const char*>(aheadRow + offsets[k]), _MM_HINT_T0);
 }
 
-// The leading blocks of a region row from srcRow; aheadRow is the source
-// row of a later region row (or srcRow itself for the last one), whose
-// lines are requested along the way.
+// The leading blocks of a region row from srcRow; with kPrefetch, aheadRow
+// is the source row of a later region row (or srcRow itself for the last
+// one), whose lines are requested along the way.
+template <bool kPrefetch>
 inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                                const RowLayout& layout) {
     const uint8_t* masks = layout.masks;
@@ -161,7 +162,7 @@ inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, u
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + kBlockBytes * k));
             const __m128i window =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcRow + offsets[k]));
-            PrefetchBlockSource(aheadRow, offsets, k);
+            if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + kBlockBytes * k),
                              _mm_shuffle_epi8(window, mask));
         }
@@ -174,7 +175,7 @@ inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, u
         const uint8_t* window = srcRow + offsets[k];
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
-        PrefetchBlockSource(aheadRow, offsets, k);
+        if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + kBlockBytes * k),
                          _mm_or_si128(_mm_shuffle_epi8(low, mask),
                                       _mm_shuffle_epi8(high, _mm_xor_si128(mask, flip))));
