@@ -6,6 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#if ZELK_HAS_SSE2
+#include <immintrin.h>
+#endif
+
 #include "resize/nearest_row_layout.h"
 #include "resize/resize_region.h"
 
@@ -34,8 +38,13 @@ inline void CopyPixelAndNextByte(uint8_t* to, const uint8_t* from) {
 }
 
 // Region columns from layout.firstPixelColumn on: those before
-// layout.wideColumns by 4-byte moves, the rest byte by byte.
-inline void CopyRowPixelsC3(const uint8_t* srcRow, uint8_t* dstRow, const RowLayout& layout) {
+// layout.wideColumns by 4-byte moves, the rest byte by byte. With kPrefetch,
+// where the tier can prefetch, each group of four asks for the source line
+// of its first pixel in aheadRow, the source row of a later region row.
+template <bool kPrefetch>
+inline void CopyRowPixelsC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
+                            const RowLayout& layout) {
+    (void)aheadRow;  // read only where the tier can prefetch
     const BufferOffset* offsets = layout.columnOffsets;
     const int32_t count = layout.width - layout.firstPixelColumn;
     const int32_t wide = layout.wideColumns > layout.firstPixelColumn
@@ -44,6 +53,11 @@ inline void CopyRowPixelsC3(const uint8_t* srcRow, uint8_t* dstRow, const RowLay
     uint8_t* to = dstRow + size_t(3) * size_t(layout.firstPixelColumn);
     int32_t j = 0;
     for (; j + 4 <= wide; j += 4, to += 12) {
+#if ZELK_HAS_SSE2
+        if (kPrefetch) {
+            _mm_prefetch(reinterpret_cast<const char*>(aheadRow + offsets[j]), _MM_HINT_T0);
+        }
+#endif
         CopyPixelAndNextByte(to, srcRow + offsets[j]);
         CopyPixelAndNextByte(to + 3, srcRow + offsets[j + 1]);
         CopyPixelAndNextByte(to + 6, srcRow + offsets[j + 2]);
@@ -53,23 +67,43 @@ inline void CopyRowPixelsC3(const uint8_t* srcRow, uint8_t* dstRow, const RowLay
     for (; j < count; ++j, to += 3) CopyPixel(to, srcRow + offsets[j]);
 }
 
+// A row built from the source: with kPrefetch, the lines of aheadRow are
+// requested on the way.
+template <bool kPrefetch>
+inline void BuildRowC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
+                       const RowLayout& layout) {
+#if ZELK_HAS_PSHUFB
+    ShuffleRowBlocksC3<kPrefetch>(srcRow, aheadRow, dstRow, layout);
+#endif
+    CopyRowPixelsC3<kPrefetch>(srcRow, aheadRow, dstRow, layout);
+}
+
 // A region row whose source row is the previous region row's holds the same
 // bytes, so it is taken from that row, already in cache. memmove: rows of a
 // destination whose step is shorter than a row overlap.
+//
+// Where the region skips source rows (layout.prefetchRows), a row built
+// from the source also requests the lines of the next source row the
+// region reads. A small frame that comes from memory would otherwise wait
+// for each of its rows in turn: each row read after a gap starts a new
+// stream that the hardware prefetcher has yet to detect.
 void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
                   const BufferOffset* rowOffsets, const RowLayout& layout) {
     const size_t rowBytes = size_t(3) * size_t(layout.width);
     uint8_t* previous = nullptr;
+    int32_t next = 0;  // first region row after i with another source row
     for (int32_t i = 0; i < height; ++i) {
         uint8_t* dstRow = dst + ByteOffset(dstStep, i);
+        const uint8_t* srcRow = src + rowOffsets[i];
         if (i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
             memmove(dstRow, previous, rowBytes);
+        } else if (layout.prefetchRows) {
+            if (next <= i) next = i + 1;
+            while (next < height && rowOffsets[next] == rowOffsets[i]) ++next;
+            const uint8_t* aheadRow = next < height ? src + rowOffsets[next] : srcRow;
+            BuildRowC3<true>(srcRow, aheadRow, dstRow, layout);
         } else {
-            const uint8_t* srcRow = src + rowOffsets[i];
-#if ZELK_HAS_PSHUFB
-            ShuffleRowBlocksC3(srcRow, dstRow, layout);
-#endif
-            CopyRowPixelsC3(srcRow, dstRow, layout);
+            BuildRowC3<false>(srcRow, srcRow, dstRow, layout);
         }
         previous = dstRow;
     }

@@ -89,6 +89,7 @@ int32_t ResizeNearestC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     }
     layout.columnOffsets = columnOffsets;
     layout.wideColumns = CountWideColumns(columns, dstOffset.x, width);
+    layout.prefetchRows = rows.srcLength > rows.dstLength;
     CopyPixelsC3(src, dst, dstStep, height, rowOffsets, layout);
     return status;
 }

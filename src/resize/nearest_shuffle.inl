@@ -139,7 +139,20 @@ size_t PlanShuffleBlocks(RowLayout& layout, const int32_t* columnIndices, int32_
     return size_t(kBlockBytes + sizeof(BufferOffset)) * size_t(layout.blocks);
 }
 
-inline void ShuffleRowBlocksC3(const uint8_t* srcRow, uint8_t* dstRow, const RowLayout& layout) {
+// Asks for the source line under block k of a row still to come. Its load
+// offset names a byte that row's own block reads, so only lines the copy
+// uses are fetched, and spread over the row they keep the memory busy
+// without holding up the loads of this one.
+inline void PrefetchBlockSource(const uint8_t* aheadRow, const BufferOffset* offsets, int32_t k) {
+    _mm_prefetch(reinterpret_cast<const char*>(aheadRow + offsets[k]), _MM_HINT_T0);
+}
+
+// The leading blocks of a region row from srcRow; with kPrefetch, aheadRow
+// is the source row of a later region row (or srcRow itself for the last
+// one), whose lines are requested along the way.
+template <bool kPrefetch>
+inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
+                               const RowLayout& layout) {
     const uint8_t* masks = layout.masks;
     const BufferOffset* offsets = layout.blockOffsets;
     const int32_t blocks = layout.blocks;
@@ -149,6 +162,7 @@ inline void ShuffleRowBlocksC3(const uint8_t* srcRow, uint8_t* dstRow, const Row
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + kBlockBytes * k));
             const __m128i window =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcRow + offsets[k]));
+            if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + kBlockBytes * k),
                              _mm_shuffle_epi8(window, mask));
         }
@@ -161,6 +175,7 @@ inline void ShuffleRowBlocksC3(const uint8_t* srcRow, uint8_t* dstRow, const Row
         const uint8_t* window = srcRow + offsets[k];
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+        if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + kBlockBytes * k),
                          _mm_or_si128(_mm_shuffle_epi8(low, mask),
                                       _mm_shuffle_epi8(high, _mm_xor_si128(mask, flip))));
