@@ -106,7 +106,62 @@ struct PackedRow {
     __m128i part[3];  // output bytes 0-15, 16-31, 32-47
 };
 
-#if ZELK_HAS_PSHUFB
+#if ZELK_HAS_SSE41
+
+// Output byte k is channel k % 3 of pixel k / 3, and k = 16 * part + i with
+// 16 = 1 (mod 3): position i of part `part` holds channel (part + i) % 3. So
+// each position of a channel serves exactly one of the three parts, one byte
+// shuffle per channel puts every byte it owns in place for all three parts
+// at once, and each part is then a byte select of the three shuffled
+// vectors: three shuffles and six selects where one shuffle per part and
+// channel would take nine shuffles and six ORs.
+struct SpreadMasks {
+    int8_t spread[3][16];     // [channel][i]: the channel byte for position i
+    int8_t select[3][2][16];  // [part][channel 0, 1][i]: set where the part takes it
+};
+
+constexpr SpreadMasks MakeSpreadMasks() {
+    SpreadMasks m{};
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int i = 0; i < 16; ++i) {
+            const int part = (channel - i % 3 + 3) % 3;
+            const int p = (16 * part + i) / 3;
+            m.spread[channel][i] = static_cast<int8_t>((p & 1) != 0 ? 8 + p / 2 : p / 2);
+        }
+    }
+    for (int part = 0; part < 3; ++part) {
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int i = 0; i < 16; ++i) {
+                m.select[part][channel][i] = static_cast<int8_t>((part + i) % 3 == channel ? -1 : 0);
+            }
+        }
+    }
+    return m;
+}
+
+alignas(16) constexpr SpreadMasks kSpreadMasks = MakeSpreadMasks();
+
+static inline __m128i SpreadMask(int channel) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.spread[channel]));
+}
+
+static inline __m128i SelectMask(int part, int channel) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.select[part][channel]));
+}
+
+static inline PackedRow PackRow(const ChannelBytes& c) {
+    const __m128i first = _mm_shuffle_epi8(c.first, SpreadMask(0));
+    const __m128i second = _mm_shuffle_epi8(c.second, SpreadMask(1));
+    const __m128i third = _mm_shuffle_epi8(c.third, SpreadMask(2));
+    PackedRow row;
+    for (int part = 0; part < 3; ++part) {
+        row.part[part] = _mm_blendv_epi8(_mm_blendv_epi8(third, first, SelectMask(part, 0)),
+                                         second, SelectMask(part, 1));
+    }
+    return row;
+}
+
+#elif ZELK_HAS_PSHUFB
 
 // Byte shuffles from the three channel vectors into pixel order: output byte
 // k is channel k % 3 of pixel k / 3, found at byte p / 2 (even p) or
