@@ -12,6 +12,7 @@
 // channels also restore the pixel order.
 #include <immintrin.h>
 
+#include "color/yuv420_rows.h"
 #include "color/yuv420_scalar.h"
 
 namespace zelk {
@@ -291,14 +292,31 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
 // Whole groups first (sixteen blocks at a time where the registers are wide
 // enough, then eight), then the leftover blocks one by one: by the lane
 // arithmetic, or with kScalarTail by the 16-fraction-bit arithmetic without
-// rounding. Every load and store stays inside the blocks it converts.
+// rounding. Every load and store stays inside the blocks it converts, and
+// every prefetch inside the same blocks of the row pair `ahead`.
+// Asks for the source bytes of the same blocks in the next row pair: a frame
+// that comes from memory then has its next rows on the way while this pair
+// is converted, instead of waiting for them at the start of every row, where
+// the hardware prefetcher has not yet caught up with the new streams.
+static inline void PrefetchAhead(Yuv420SourceRows& ahead, int32_t yBytes) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y0), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y1), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.u), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.v), _MM_HINT_T0);
+    ahead.y0 += yBytes;
+    ahead.y1 += yBytes;
+    ahead.u += yBytes / 2;
+    ahead.v += yBytes / 2;
+}
+
 template <bool kRgb, int kStore, bool kScalarTail>
 static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                        const uint8_t* v, uint8_t* d0, uint8_t* d1,
-                                       int32_t halfWidth) {
+                                       int32_t halfWidth, Yuv420SourceRows ahead) {
     int32_t left = halfWidth;
 #if ZELK_HAS_AVX2
     for (; left >= 16; left -= 16) {
+        PrefetchAhead(ahead, 32);
         ConvertGroup16<kRgb, kStore>(y0, y1, u, v, d0, d1);
         y0 += 32;
         y1 += 32;
@@ -309,6 +327,7 @@ static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, con
     }
 #endif
     for (; left >= 8; left -= 8) {
+        PrefetchAhead(ahead, 16);
         ConvertGroup8<kRgb, kStore>(y0, y1, u, v, d0, d1);
         y0 += 16;
         y1 += 16;
