@@ -12,6 +12,7 @@
 // channels also restore the pixel order.
 #include <immintrin.h>
 
+#include "color/yuv420_rows.h"
 #include "color/yuv420_scalar.h"
 
 namespace zelk {
@@ -106,7 +107,62 @@ struct PackedRow {
     __m128i part[3];  // output bytes 0-15, 16-31, 32-47
 };
 
-#if ZELK_HAS_PSHUFB
+#if ZELK_HAS_SSE41
+
+// Output byte k is channel k % 3 of pixel k / 3, and k = 16 * part + i with
+// 16 = 1 (mod 3): position i of part `part` holds channel (part + i) % 3. So
+// each position of a channel serves exactly one of the three parts, one byte
+// shuffle per channel puts every byte it owns in place for all three parts
+// at once, and each part is then a byte select of the three shuffled
+// vectors: three shuffles and six selects where one shuffle per part and
+// channel would take nine shuffles and six ORs.
+struct SpreadMasks {
+    int8_t spread[3][16];     // [channel][i]: the channel byte for position i
+    int8_t select[3][2][16];  // [part][channel 0, 1][i]: set where the part takes it
+};
+
+constexpr SpreadMasks MakeSpreadMasks() {
+    SpreadMasks m{};
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int i = 0; i < 16; ++i) {
+            const int part = (channel - i % 3 + 3) % 3;
+            const int p = (16 * part + i) / 3;
+            m.spread[channel][i] = static_cast<int8_t>((p & 1) != 0 ? 8 + p / 2 : p / 2);
+        }
+    }
+    for (int part = 0; part < 3; ++part) {
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int i = 0; i < 16; ++i) {
+                m.select[part][channel][i] = static_cast<int8_t>((part + i) % 3 == channel ? -1 : 0);
+            }
+        }
+    }
+    return m;
+}
+
+alignas(16) constexpr SpreadMasks kSpreadMasks = MakeSpreadMasks();
+
+static inline __m128i SpreadMask(int channel) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.spread[channel]));
+}
+
+static inline __m128i SelectMask(int part, int channel) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.select[part][channel]));
+}
+
+static inline PackedRow PackRow(const ChannelBytes& c) {
+    const __m128i first = _mm_shuffle_epi8(c.first, SpreadMask(0));
+    const __m128i second = _mm_shuffle_epi8(c.second, SpreadMask(1));
+    const __m128i third = _mm_shuffle_epi8(c.third, SpreadMask(2));
+    PackedRow row;
+    for (int part = 0; part < 3; ++part) {
+        row.part[part] = _mm_blendv_epi8(_mm_blendv_epi8(third, first, SelectMask(part, 0)),
+                                         second, SelectMask(part, 1));
+    }
+    return row;
+}
+
+#elif ZELK_HAS_PSHUFB
 
 // Byte shuffles from the three channel vectors into pixel order: output byte
 // k is channel k % 3 of pixel k / 3, found at byte p / 2 (even p) or
@@ -236,14 +292,31 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
 // Whole groups first (sixteen blocks at a time where the registers are wide
 // enough, then eight), then the leftover blocks one by one: by the lane
 // arithmetic, or with kScalarTail by the 16-fraction-bit arithmetic without
-// rounding. Every load and store stays inside the blocks it converts.
+// rounding. Every load and store stays inside the blocks it converts, and
+// every prefetch inside the same blocks of the row pair `ahead`.
+// Asks for the source bytes of the same blocks in the next row pair: a frame
+// that comes from memory then has its next rows on the way while this pair
+// is converted, instead of waiting for them at the start of every row, where
+// the hardware prefetcher has not yet caught up with the new streams.
+static inline void PrefetchAhead(Yuv420SourceRows& ahead, int32_t yBytes) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y0), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y1), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.u), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.v), _MM_HINT_T0);
+    ahead.y0 += yBytes;
+    ahead.y1 += yBytes;
+    ahead.u += yBytes / 2;
+    ahead.v += yBytes / 2;
+}
+
 template <bool kRgb, int kStore, bool kScalarTail>
 static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                        const uint8_t* v, uint8_t* d0, uint8_t* d1,
-                                       int32_t halfWidth) {
+                                       int32_t halfWidth, Yuv420SourceRows ahead) {
     int32_t left = halfWidth;
 #if ZELK_HAS_AVX2
     for (; left >= 16; left -= 16) {
+        PrefetchAhead(ahead, 32);
         ConvertGroup16<kRgb, kStore>(y0, y1, u, v, d0, d1);
         y0 += 32;
         y1 += 32;
@@ -254,6 +327,7 @@ static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, con
     }
 #endif
     for (; left >= 8; left -= 8) {
+        PrefetchAhead(ahead, 16);
         ConvertGroup8<kRgb, kStore>(y0, y1, u, v, d0, d1);
         y0 += 16;
         y1 += 16;

@@ -25,15 +25,13 @@ static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
     return c;
 }
 
-static inline __m256i InterleaveMask256(int part, int channel) {
-    return _mm256_broadcastsi128_si256(InterleaveMask(part, channel));
-}
+static inline __m256i Broadcast128(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 
-static inline __m256i Interleave256(__m256i first, __m256i second, __m256i third, int part) {
-    return _mm256_or_si256(
-        _mm256_or_si256(_mm256_shuffle_epi8(first, InterleaveMask256(part, 0)),
-                        _mm256_shuffle_epi8(second, InterleaveMask256(part, 1))),
-        _mm256_shuffle_epi8(third, InterleaveMask256(part, 2)));
+// The spread-and-select interleave of the 128-bit group (PackRow), in both
+// halves at once.
+static inline __m256i SelectPart256(__m256i first, __m256i second, __m256i third, int part) {
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(third, first, Broadcast128(SelectMask(part, 0))),
+                              second, Broadcast128(SelectMask(part, 1)));
 }
 
 // 32 Y bytes to 96 output bytes.
@@ -48,13 +46,14 @@ static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8
         _mm256_packus_epi16(_mm256_add_epi16(even, c.g), _mm256_add_epi16(odd, c.g));
     const __m256i r =
         _mm256_packus_epi16(_mm256_add_epi16(even, c.r), _mm256_add_epi16(odd, c.r));
-    const __m256i first = kRgb ? r : b;
-    const __m256i third = kRgb ? b : r;
+    const __m256i first = _mm256_shuffle_epi8(kRgb ? r : b, Broadcast128(SpreadMask(0)));
+    const __m256i second = _mm256_shuffle_epi8(g, Broadcast128(SpreadMask(1)));
+    const __m256i third = _mm256_shuffle_epi8(kRgb ? b : r, Broadcast128(SpreadMask(2)));
     // Part p holds output bytes 16p .. 16p+15 of blocks 0-7 in its low half
     // and of blocks 8-15 in its high half.
-    const __m256i p0 = Interleave256(first, g, third, 0);
-    const __m256i p1 = Interleave256(first, g, third, 1);
-    const __m256i p2 = Interleave256(first, g, third, 2);
+    const __m256i p0 = SelectPart256(first, second, third, 0);
+    const __m256i p1 = SelectPart256(first, second, third, 1);
+    const __m256i p2 = SelectPart256(first, second, third, 2);
     if (kStore == StoreStream) {
         // Whole 32-byte halves of cache lines: the write-combining buffers
         // fill in two stores instead of four.

@@ -3,7 +3,8 @@
 // 16-bit lane arithmetic of yuv420_lanes.inl. The SSE2 RGB kernel converts
 // its leftover blocks with the 16-fraction-bit arithmetic instead, and
 // writes through one store variant; from SSSE3 on both kernels have aligned
-// and non-temporal store variants for 16-byte aligned destinations.
+// and non-temporal store variants for 16-byte aligned destinations. Every
+// tier asks for the next row pair's source bytes while it converts a pair.
 #include "common/tier_unit.h"
 
 #include "color/yuv420_checks.h"
@@ -42,19 +43,18 @@ template <bool kRgb, int kStore>
 void ConvertRowPairs(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
                      int32_t halfWidth, int32_t halfHeight, int32_t yStep, int32_t uStep,
                      int32_t vStep, int32_t dstStep) {
-    WalkYuv420RowPairs(y, u, v, dst, halfHeight, yStep, uStep, vStep, dstStep,
-                       [halfWidth](const uint8_t* y0, const uint8_t* y1, const uint8_t* u0,
-                                   const uint8_t* v0, uint8_t* d0, uint8_t* d1) {
+    WalkYuv420RowPairsAhead(
+        y, u, v, dst, halfHeight, yStep, uStep, vStep, dstStep,
+        [halfWidth](const uint8_t* y0, const uint8_t* y1, const uint8_t* u0, const uint8_t* v0,
+                    uint8_t* d0, uint8_t* d1, const Yuv420SourceRows& ahead) {
 #if ZELK_HAS_PSHUFB
-                           ConvertRowPairLanes<kRgb, kStore, false>(y0, y1, u0, v0, d0, d1,
-                                                                    halfWidth);
+            ConvertRowPairLanes<kRgb, kStore, false>(y0, y1, u0, v0, d0, d1, halfWidth, ahead);
 #else
-                           // Without a byte shuffle the RGB leftovers take the
-                           // 16-fraction-bit arithmetic.
-                           ConvertRowPairLanes<kRgb, kStore, kRgb>(y0, y1, u0, v0, d0, d1,
-                                                                   halfWidth);
+            // Without a byte shuffle the RGB leftovers take the
+            // 16-fraction-bit arithmetic.
+            ConvertRowPairLanes<kRgb, kStore, kRgb>(y0, y1, u0, v0, d0, d1, halfWidth, ahead);
 #endif
-                       });
+        });
     // Non-temporal stores are weakly ordered: make them visible before the
     // caller's next store, as ordinary ones would be.
     if (kStore == StoreStream) _mm_sfence();
