@@ -260,13 +260,25 @@ static inline __m256i VerticalValues256(const int16_t* upper, const int16_t* low
 template <bool kHalf>
 static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const int16_t* base,
                                const int16_t* other) {
-    uint32_t m = 0;
+    size_t m = 0;
 #if ZELK_HAS_AVX2
     const __m256i fourE256 = _mm256_set1_epi16(static_cast<int16_t>(kHalf ? 0 : 4 * e));
+    // Two 32-byte stores per step: the loop control is shared by twice the
+    // work, which the front end otherwise spends a fifth of its slots on.
+    for (; m + 64 <= count; m += 64) {
+        const __m256i v0 = VerticalValues256<kHalf>(base + m, other + m, fourE256);
+        const __m256i v1 = VerticalValues256<kHalf>(base + m + 16, other + m + 16, fourE256);
+        const __m256i v2 = VerticalValues256<kHalf>(base + m + 32, other + m + 32, fourE256);
+        const __m256i v3 = VerticalValues256<kHalf>(base + m + 48, other + m + 48, fourE256);
+        // The pack works within 128-bit lanes; the permute restores value order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m + 32),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v3), 0xD8));
+    }
     for (; m + 32 <= count; m += 32) {
         const __m256i low = VerticalValues256<kHalf>(base + m, other + m, fourE256);
         const __m256i high = VerticalValues256<kHalf>(base + m + 16, other + m + 16, fourE256);
-        // The pack works within 128-bit lanes; the permute restores value order.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m), packed);
     }
@@ -492,36 +504,64 @@ static inline __m256i HorizontalValuesDoubled256(__m256i pairs, __m256i twiceE) 
     return _mm256_add_epi16(scaled, _mm256_mulhrs_epi16(delta, twiceE));
 }
 
-static inline void WindowBlocks(const uint8_t* row, const int32_t* columnOffsets,
-                                const LinearWindowPlan* plan, const int16_t* channelWeights,
-                                int16_t* out, bool doubled) {
+// The plan's blocks with its register count fixed at compile time: the
+// shuffle masks and window offsets stay in registers, and each block's first
+// pair lies the same number of bytes after the previous one's (the plan
+// only takes columns that repeat so), so the loop reads nothing per block
+// but its windows and weights.
+template <uint32_t kRegisters, bool kDoubled>
+static void WindowBlocksFixed(const uint8_t* row, const int32_t* columnOffsets,
+                              const LinearWindowPlan* plan, const int16_t* channelWeights,
+                              int16_t* out) {
+    const uint32_t blocks = plan->blocks;
     const size_t columns = plan->blockColumns;
-    const uint32_t registers = 3 * plan->blockColumns / 16;  // sixteen values each
-    for (uint32_t b = 0; b < plan->blocks; ++b) {
-        const uint8_t* base = row + LoadInt32(columnOffsets + b * columns);
-        const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights + 3 * columns * b);
-        __m256i* o = reinterpret_cast<__m256i*>(out + 3 * columns * b);
-        for (uint32_t r = 0; r < registers; ++r) {
-            const __m256i window = LoadBytes2(base + plan->laneOffsets[2 * r],
-                                              base + plan->laneOffsets[2 * r + 1]);
-            const __m256i mask =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
-            const __m256i pairs = _mm256_shuffle_epi8(window, mask);
+    const int64_t shift =
+        blocks > 1 ? static_cast<int64_t>(LoadInt32(columnOffsets + columns)) -
+                         LoadInt32(columnOffsets)
+                   : 0;
+    __m256i masks[kRegisters];
+    int32_t low[kRegisters];
+    int32_t high[kRegisters];
+    for (uint32_t r = 0; r < kRegisters; ++r) {
+        masks[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
+        low[r] = plan->laneOffsets[2 * r];
+        high[r] = plan->laneOffsets[2 * r + 1];
+    }
+    const uint8_t* base = row + LoadInt32(columnOffsets);
+    const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        for (uint32_t r = 0; r < kRegisters; ++r) {
+            const __m256i pairs =
+                _mm256_shuffle_epi8(LoadBytes2(base + low[r], base + high[r]), masks[r]);
             const __m256i weights = _mm256_loadu_si256(e + r);
-            _mm256_storeu_si256(o + r, doubled ? HorizontalValuesDoubled256(pairs, weights)
-                                               : HorizontalValues256(pairs, weights));
+            _mm256_storeu_si256(o + r, kDoubled ? HorizontalValuesDoubled256(pairs, weights)
+                                                : HorizontalValues256(pairs, weights));
         }
+        base = OffsetBy(base, shift);
+        e += kRegisters;
+        o += kRegisters;
     }
 }
 
-// One register of a block's horizontal values: window r of the row.
 template <bool kDoubled>
-static inline __m256i WindowValues(const uint8_t* base, const LinearWindowPlan* plan, uint32_t r,
-                                   __m256i mask, __m256i weights) {
-    const __m256i window =
-        LoadBytes2(base + plan->laneOffsets[2 * r], base + plan->laneOffsets[2 * r + 1]);
-    const __m256i pairs = _mm256_shuffle_epi8(window, mask);
-    return kDoubled ? HorizontalValuesDoubled256(pairs, weights) : HorizontalValues256(pairs, weights);
+static void WindowBlocks(const uint8_t* row, const int32_t* columnOffsets,
+                         const LinearWindowPlan* plan, const int16_t* channelWeights,
+                         int16_t* out) {
+    switch (plan->blockColumns) {
+        case 16:
+            WindowBlocksFixed<3, kDoubled>(row, columnOffsets, plan, channelWeights, out);
+            break;
+        case 32:
+            WindowBlocksFixed<6, kDoubled>(row, columnOffsets, plan, channelWeights, out);
+            break;
+        case 48:
+            WindowBlocksFixed<9, kDoubled>(row, columnOffsets, plan, channelWeights, out);
+            break;
+        default:
+            WindowBlocksFixed<12, kDoubled>(row, columnOffsets, plan, channelWeights, out);
+            break;
+    }
 }
 
 // The vertical blend in one form for every weight, with d = T - B shared by
@@ -533,53 +573,69 @@ static inline __m256i WindowValues(const uint8_t* base, const LinearWindowPlan* 
 // the values of LinearVerticalPass.
 struct FusedRowWeight {
     __m256i k;
-    __m256i lowerBase;  // all ones where the lower row is the base
+    bool lowerBase;  // the lower row is the base
 };
 
 static inline FusedRowWeight FusedWeight(int32_t e) {
     FusedRowWeight w;
     if (e <= kLinearWeightOne / 2) {
         w.k = _mm256_set1_epi16(static_cast<int16_t>(e == kLinearWeightOne / 2 ? -32768 : -4 * e));
-        w.lowerBase = _mm256_setzero_si256();
+        w.lowerBase = false;
     } else {
         w.k = _mm256_set1_epi16(static_cast<int16_t>(4 * (kLinearWeightOne - e)));
-        w.lowerBase = _mm256_set1_epi16(-1);
+        w.lowerBase = true;
     }
     return w;
 }
 
-static inline __m256i FusedVertical(__m256i t, __m256i b, __m256i d, const FusedRowWeight& w) {
-    const __m256i base = _mm256_blendv_epi8(t, b, w.lowerBase);
-    return _mm256_mulhrs_epi16(_mm256_add_epi16(base, _mm256_mulhi_epi16(d, w.k)),
+static inline __m256i FusedVertical(__m256i base, __m256i d, __m256i k) {
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(base, _mm256_mulhi_epi16(d, k)),
                                _mm256_set1_epi16(512));
 }
 
-template <bool kDoubled, bool kKeepLower>
+// kSub runs of sixteen columns per block; masks, window offsets and the
+// block-to-block shift held as in WindowBlocksFixed.
+template <uint32_t kSub, bool kDoubled, bool kKeepLower>
 static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                               const int16_t* channelWeights, const LinearFusedRows* rows) {
+    constexpr uint32_t kRegisters = 3 * kSub;
     FusedRowWeight weights[kLinearFusedRowsMax];
     const uint32_t count = rows->count;
     for (uint32_t q = 0; q < count; ++q) weights[q] = FusedWeight(rows->weight[q]);
+    const uint32_t blocks = plan->blocks;
     const size_t columns = plan->blockColumns;
-    const uint32_t subBlocks = plan->blockColumns / 16;
-    for (uint32_t b = 0; b < plan->blocks; ++b) {
-        const int32_t offset = LoadInt32(columnOffsets + b * columns);
-        const uint8_t* lowerBase = rows->lowerRow + offset;
-        const uint8_t* upperBase = rows->upperRow + offset;
-        const size_t blockValues = 3 * columns * b;
-        const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights + blockValues);
-        for (uint32_t s = 0; s < subBlocks; ++s) {
+    const int64_t shift =
+        blocks > 1 ? static_cast<int64_t>(LoadInt32(columnOffsets + columns)) -
+                         LoadInt32(columnOffsets)
+                   : 0;
+    __m256i masks[kRegisters];
+    int32_t low[kRegisters];
+    int32_t high[kRegisters];
+    for (uint32_t r = 0; r < kRegisters; ++r) {
+        masks[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
+        low[r] = plan->laneOffsets[2 * r];
+        high[r] = plan->laneOffsets[2 * r + 1];
+    }
+    const uint8_t* upperBase = rows->upperRow + LoadInt32(columnOffsets);
+    const uint8_t* lowerBase = rows->lowerRow + LoadInt32(columnOffsets);
+    const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
+    size_t values = 0;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        for (uint32_t s = 0; s < kSub; ++s) {
             __m256i t[3];
             __m256i l[3];
             __m256i d[3];
-            const size_t values = blockValues + 48 * static_cast<size_t>(s);
             for (uint32_t m = 0; m < 3; ++m) {
                 const uint32_t r = 3 * s + m;
-                const __m256i mask =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
                 const __m256i w = _mm256_loadu_si256(e + r);
-                l[m] = WindowValues<kDoubled>(lowerBase, plan, r, mask, w);
-                t[m] = WindowValues<kDoubled>(upperBase, plan, r, mask, w);
+                const __m256i lowerPairs = _mm256_shuffle_epi8(
+                    LoadBytes2(lowerBase + low[r], lowerBase + high[r]), masks[r]);
+                const __m256i upperPairs = _mm256_shuffle_epi8(
+                    LoadBytes2(upperBase + low[r], upperBase + high[r]), masks[r]);
+                l[m] = kDoubled ? HorizontalValuesDoubled256(lowerPairs, w)
+                                : HorizontalValues256(lowerPairs, w);
+                t[m] = kDoubled ? HorizontalValuesDoubled256(upperPairs, w)
+                                : HorizontalValues256(upperPairs, w);
                 if (kKeepLower) {
                     _mm256_storeu_si256(
                         reinterpret_cast<__m256i*>(rows->lowerValues + values + 16 * m), l[m]);
@@ -587,26 +643,50 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
                 d[m] = _mm256_sub_epi16(t[m], l[m]);
             }
             for (uint32_t q = 0; q < count; ++q) {
-                const __m256i v0 = FusedVertical(t[0], l[0], d[0], weights[q]);
-                const __m256i v1 = FusedVertical(t[1], l[1], d[1], weights[q]);
-                const __m256i v2 = FusedVertical(t[2], l[2], d[2], weights[q]);
+                const FusedRowWeight& w = weights[q];
+                const __m256i v0 = FusedVertical(w.lowerBase ? l[0] : t[0], d[0], w.k);
+                const __m256i v1 = FusedVertical(w.lowerBase ? l[1] : t[1], d[1], w.k);
+                const __m256i v2 = FusedVertical(w.lowerBase ? l[2] : t[2], d[2], w.k);
                 uint8_t* out = rows->dst[q] + values;
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                                     _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
                 const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v2), 0x08);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
             }
+            values += 48;
         }
+        upperBase = OffsetBy(upperBase, shift);
+        lowerBase = OffsetBy(lowerBase, shift);
+        e += kRegisters;
+    }
+}
+
+template <uint32_t kSub, bool kDoubled>
+static void FusedWindowsSized(const int32_t* columnOffsets, const LinearWindowPlan* plan,
+                              const int16_t* channelWeights, const LinearFusedRows* rows) {
+    if (rows->lowerValues != nullptr) {
+        FusedWindowBlocks<kSub, kDoubled, true>(columnOffsets, plan, channelWeights, rows);
+    } else {
+        FusedWindowBlocks<kSub, kDoubled, false>(columnOffsets, plan, channelWeights, rows);
     }
 }
 
 template <bool kDoubled>
 static void FusedWindowsFor(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                             const int16_t* channelWeights, const LinearFusedRows* rows) {
-    if (rows->lowerValues != nullptr) {
-        FusedWindowBlocks<kDoubled, true>(columnOffsets, plan, channelWeights, rows);
-    } else {
-        FusedWindowBlocks<kDoubled, false>(columnOffsets, plan, channelWeights, rows);
+    switch (plan->blockColumns) {
+        case 16:
+            FusedWindowsSized<1, kDoubled>(columnOffsets, plan, channelWeights, rows);
+            break;
+        case 32:
+            FusedWindowsSized<2, kDoubled>(columnOffsets, plan, channelWeights, rows);
+            break;
+        case 48:
+            FusedWindowsSized<3, kDoubled>(columnOffsets, plan, channelWeights, rows);
+            break;
+        default:
+            FusedWindowsSized<4, kDoubled>(columnOffsets, plan, channelWeights, rows);
+            break;
     }
 }
 
@@ -648,9 +728,9 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
                                const LinearWindowPlan* plan, const int16_t* channelWeights,
                                int16_t* out) {
     if (plan->doubled == 1) {
-        WindowBlocks(row, columnOffsets, plan, channelWeights, out, true);
+        WindowBlocks<true>(row, columnOffsets, plan, channelWeights, out);
     } else {
-        WindowBlocks(row, columnOffsets, plan, channelWeights, out, false);
+        WindowBlocks<false>(row, columnOffsets, plan, channelWeights, out);
     }
 }
 #endif
