@@ -423,6 +423,50 @@ static inline __m256i HalvedValues256(const uint8_t* upper, const uint8_t* lower
         _mm256_add_epi16(PairSums256(upper, g0, g1, shift1), PairSums256(lower, g0, g1, shift1));
     return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
 }
+
+// Each byte k of the result is (u[k] + u[k + 3] + l[k] + l[k + 3] + 2) >> 2
+// from byte averages, with no widening. With p = avg(u[k], u[k + 3]) and
+// q = avg(l[k], l[k + 3]) (pavgb rounds up), the four bytes sum to
+// 2 (p + q) - e, e the number of odd pair sums; avg(p, q) =
+// (2 (p + q) + 2) >> 2 exactly, and subtracting e of 1 or 2 changes that
+// only when p + q is odd: then avg(p, q) is one too high.
+static inline __m256i QuarterBytes(const uint8_t* upper, const uint8_t* lower) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 3));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 3));
+    const __m256i p = _mm256_avg_epu8(a, b);
+    const __m256i q = _mm256_avg_epu8(c, d);
+    const __m256i oddSums = _mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d));
+    const __m256i high = _mm256_and_si256(_mm256_and_si256(oddSums, _mm256_xor_si256(p, q)),
+                                          _mm256_set1_epi8(1));
+    return _mm256_sub_epi8(_mm256_avg_epu8(p, q), high);
+}
+
+// Of 96 source bytes (sixteen pixel pairs), byte k holds a value when k % 6
+// < 3, the left pixel of its pair. Per 16-byte lane: the shuffle that packs
+// its values to the front, and the first value's place among the 48.
+struct QuarterLanes {
+    uint8_t shuffle[6][16];
+    int first[6];
+};
+
+constexpr QuarterLanes MakeQuarterLanes() {
+    QuarterLanes lanes{};
+    int value = 0;
+    for (int lane = 0; lane < 6; ++lane) {
+        lanes.first[lane] = value;
+        int t = 0;
+        for (int k = 0; k < 16; ++k) {
+            if ((16 * lane + k) % 6 < 3) lanes.shuffle[lane][t++] = static_cast<uint8_t>(k);
+        }
+        value += t;
+        for (; t < 16; ++t) lanes.shuffle[lane][t] = 0x80;
+    }
+    return lanes;
+}
+
+alignas(32) static constexpr QuarterLanes kQuarterLanes = MakeQuarterLanes();
 #endif
 
 }  // namespace
@@ -658,7 +702,25 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
 void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
     uint32_t j = 0;
 #if ZELK_HAS_AVX2
-    // Sixteen pixels from 96 source bytes of each row.
+    // Sixteen pixels from 96 source bytes of each row, 32 byte positions at
+    // a time; each lane's values are stored in place, the bytes after them
+    // overwritten by the next lane's store. The last store ends 57 bytes
+    // into the block, so these blocks stop while 3 more pixels follow.
+    for (; j + 19 <= n; j += 16) {
+        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
+        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
+        uint8_t* out = dst + 3 * static_cast<size_t>(j);
+        for (int m = 0; m < 3; ++m) {
+            const __m256i mask =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
+            const __m256i v = _mm256_shuffle_epi8(QuarterBytes(u + 32 * m, l + 32 * m), mask);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
+                             _mm256_castsi256_si128(v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
+                             _mm256_extracti128_si256(v, 1));
+        }
+    }
+    // The last sixteen pixels before the tails, whole stores only.
     for (; j + 16 <= n; j += 16) {
         const uint8_t* u = upper + 6 * static_cast<size_t>(j);
         const uint8_t* l = lower + 6 * static_cast<size_t>(j);
