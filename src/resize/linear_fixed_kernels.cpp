@@ -421,8 +421,10 @@ static inline __m256i QuarterBytes(__m256i a, __m256i b, __m256i c, __m256i d) {
     return _mm256_sub_epi8(_mm256_avg_epu8(p, q), high);
 }
 
+// lddqu, which the compiler keeps as one load rather than folding it again
+// into each instruction that uses the bytes.
 static inline __m256i Load32(const uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 static inline __m256i QuarterBytesAt(const uint8_t* upper, const uint8_t* lower) {
@@ -691,64 +693,94 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
 }
 #endif
 
-void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
-    uint32_t j = 0;
+namespace {
+
 #if ZELK_HAS_AVX2
-    // Sixteen pixels from 96 source bytes of each row, 32 byte positions at
-    // a time; each lane's values are stored in place, the bytes after them
-    // overwritten by the next lane's store. The last store ends 57 bytes
-    // into the block, so these blocks stop while 3 more pixels follow.
-    for (; j + 19 <= n; j += 16) {
-        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
-        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
-        uint8_t* out = dst + 3 * static_cast<size_t>(j);
-        for (int m = 0; m < 3; ++m) {
-            const __m256i mask =
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
-            const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
-                             _mm256_castsi256_si128(v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
-                             _mm256_extracti128_si256(v, 1));
-        }
+// Sixteen pixels from 96 source bytes of each row, 32 byte positions at a
+// time; each lane's values are stored in place, the bytes after them
+// overwritten by the next lane's store. The last store ends 57 bytes on.
+static inline void QuarterBlock(uint8_t* out, const uint8_t* u, const uint8_t* l) {
+    for (int m = 0; m < 3; ++m) {
+        const __m256i mask =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
+        const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
+                         _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
+                         _mm256_extracti128_si256(v, 1));
     }
-    // Sixteen more pixels when 16 to 18 are left: the same values, the last
-    // window's shifted bytes taken from registers so that no byte past the
-    // 96 is read, and the last two lanes stored as eight bytes each, lane 5
-    // from one byte early (lane 4's store then puts that byte right).
+}
+
+// The same sixteen pixels reading and writing only their own bytes: the last
+// window's shifted bytes come from registers, and the last two lanes go out
+// as eight bytes each, lane 5 from one byte early (lane 4's store then puts
+// that byte right).
+static inline void QuarterLastBlock(uint8_t* out, const uint8_t* u, const uint8_t* l) {
+    for (int m = 0; m < 2; ++m) {
+        const __m256i mask =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
+        const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
+                         _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
+                         _mm256_extracti128_si256(v, 1));
+    }
+    const __m256i a = Load32(u + 64);
+    const __m256i c = Load32(l + 64);
+    const __m256i v = QuarterBytes(a, ThreeOn(a), c, ThreeOn(c));
+    const __m128i lane4 =
+        _mm_shuffle_epi8(_mm256_castsi256_si128(v),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kQuarterLanes.shuffle[4])));
+    const __m128i lane5 =
+        _mm_shuffle_epi8(_mm256_extracti128_si256(v, 1),
+                         _mm_setr_epi8(0, 0, 4, 5, 6, 10, 11, 12, Z, Z, Z, Z, Z, Z, Z, Z));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), lane5);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 33), lane4);
+}
+
+// Asks for the lines of the next pair of rows at byte at and 64 on, held
+// within their bytes (last the final one): one block's worth and more, so
+// that the blocks 96 bytes apart ask for every line.
+static inline void PrefetchNextPair(const uint8_t* nextUpper, const uint8_t* nextLower, size_t at,
+                                    size_t last) {
+    const size_t near = at < last ? at : last;
+    const size_t far = at + 64 < last ? at + 64 : last;
+    _mm_prefetch(reinterpret_cast<const char*>(nextUpper + near), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(nextLower + near), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(nextUpper + far), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(nextLower + far), _MM_HINT_T0);
+}
+
+// The blocks of sixteen pixels of a row pair, and with kAhead the next
+// pair's lines asked for as they go; returns the pixels done. The last
+// block takes 16 to 18 remaining pixels.
+template <bool kAhead>
+static uint32_t QuarterBlocks(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower,
+                              const uint8_t* nextUpper, const uint8_t* nextLower) {
+    const size_t last = 6 * static_cast<size_t>(n) - 1;
+    uint32_t j = 0;
+    for (; j + 19 <= n; j += 16) {
+        const size_t at = 6 * static_cast<size_t>(j);
+        if (kAhead) PrefetchNextPair(nextUpper, nextLower, at, last);
+        QuarterBlock(dst + 3 * static_cast<size_t>(j), upper + at, lower + at);
+    }
     if (j + 16 <= n) {
-        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
-        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
-        uint8_t* out = dst + 3 * static_cast<size_t>(j);
-        for (int m = 0; m < 2; ++m) {
-            const __m256i mask =
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
-            const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
-                             _mm256_castsi256_si128(v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
-                             _mm256_extracti128_si256(v, 1));
-        }
-        const __m256i a = Load32(u + 64);
-        const __m256i c = Load32(l + 64);
-        const __m256i v = QuarterBytes(a, ThreeOn(a), c, ThreeOn(c));
-        const __m128i lane4 = _mm_shuffle_epi8(
-            _mm256_castsi256_si128(v),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(kQuarterLanes.shuffle[4])));
-        const __m128i lane5 = _mm_shuffle_epi8(_mm256_extracti128_si256(v, 1),
-                                               _mm_setr_epi8(0, 0, 4, 5, 6, 10, 11, 12, Z, Z, Z, Z,
-                                                             Z, Z, Z, Z));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), lane5);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 33), lane4);
+        const size_t at = 6 * static_cast<size_t>(j);
+        if (kAhead) PrefetchNextPair(nextUpper, nextLower, at, last);
+        QuarterLastBlock(dst + 3 * static_cast<size_t>(j), upper + at, lower + at);
         j += 16;
     }
+    return j;
+}
 #else
-    // Sixteen pixels from 96 source bytes of each row: six value groups
-    // packed pairwise into three whole 16-byte stores, the pointers stepped
-    // rather than recomputed from j.
+// Sixteen pixels from 96 source bytes of each row: six value groups packed
+// pairwise into three whole 16-byte stores, the pointers stepped rather
+// than recomputed from j.
+static uint32_t HalvedBlocks(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
     const uint8_t* u = upper;
     const uint8_t* l = lower;
     uint8_t* out = dst;
+    uint32_t j = 0;
     for (; j + 16 <= n; j += 16) {
         const __m128i v0 = HalvedValuesByMultiply(u, l, 0);
         const __m128i v1 = HalvedValuesByMultiply(u, l, 1);
@@ -763,7 +795,13 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
         l += 96;
         out += 48;
     }
+    return j;
+}
 #endif
+
+// The pixels from j on, fewer than sixteen.
+static void ReduceTwofoldTail(uint8_t* dst, uint32_t n, uint32_t j, const uint8_t* upper,
+                              const uint8_t* lower) {
     // Eight pixels from 48 source bytes of each row.
     for (; j + 8 <= n; j += 8) {
         const uint8_t* u = upper + 6 * static_cast<size_t>(j);
@@ -784,6 +822,26 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
         }
     }
 }
+
+}  // namespace
+
+void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
+#if ZELK_HAS_AVX2
+    const uint32_t j = QuarterBlocks<false>(dst, n, upper, lower, nullptr, nullptr);
+#else
+    const uint32_t j = HalvedBlocks(dst, n, upper, lower);
+#endif
+    ReduceTwofoldTail(dst, n, j, upper, lower);
+}
+
+#if ZELK_HAS_AVX2
+void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,
+                                const uint8_t* lower, const uint8_t* nextUpper,
+                                const uint8_t* nextLower) {
+    const uint32_t j = QuarterBlocks<true>(dst, n, upper, lower, nextUpper, nextLower);
+    ReduceTwofoldTail(dst, n, j, upper, lower);
+}
+#endif
 
 #undef Z
 
