@@ -418,23 +418,61 @@ static inline __m256i LoadBytes2(const uint8_t* low, const uint8_t* high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes(low)), LoadBytes(high), 1);
 }
 
-// Sixteen values: value groups g0 and g1 of eight, g1 starting shift1 bytes
-// further in the source than its pattern's first block.
-static inline __m256i PairSums256(const uint8_t* row, int g0, int g1, int shift1) {
-    const __m256i a = LoadBytes2(row + kHalvingLoadA[g0], row + shift1 + kHalvingLoadA[g1]);
-    const __m256i b = LoadBytes2(row + kHalvingLoadB[g0], row + shift1 + kHalvingLoadB[g1]);
-    const __m256i pairs =
-        _mm256_or_si256(_mm256_shuffle_epi8(a, Join(HalvingShuffle(g0), HalvingShuffle(g1))),
-                        _mm256_shuffle_epi8(b, Join(HalvingShuffle(3), HalvingShuffle(3))));
-    return _mm256_maddubs_epi16(pairs, _mm256_set1_epi8(1));
+// Each byte k of the result is (u[k] + u[k + 3] + l[k] + l[k + 3] + 2) >> 2
+// from byte averages, with no widening. With p = avg(u[k], u[k + 3]) and
+// q = avg(l[k], l[k + 3]) (pavgb rounds up), the four bytes sum to
+// 2 (p + q) - e, e the number of odd pair sums; avg(p, q) =
+// (2 (p + q) + 2) >> 2 exactly, and subtracting e of 1 or 2 changes that
+// only when p + q is odd: then avg(p, q) is one too high.
+static inline __m256i QuarterBytes(__m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i p = _mm256_avg_epu8(a, b);
+    const __m256i q = _mm256_avg_epu8(c, d);
+    const __m256i oddSums = _mm256_or_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d));
+    const __m256i high = _mm256_and_si256(_mm256_and_si256(oddSums, _mm256_xor_si256(p, q)),
+                                          _mm256_set1_epi8(1));
+    return _mm256_sub_epi8(_mm256_avg_epu8(p, q), high);
 }
 
-static inline __m256i HalvedValues256(const uint8_t* upper, const uint8_t* lower, int g0, int g1,
-                                      int shift1) {
-    const __m256i sums =
-        _mm256_add_epi16(PairSums256(upper, g0, g1, shift1), PairSums256(lower, g0, g1, shift1));
-    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(2)), 2);
+// lddqu, which the compiler keeps as one load rather than folding it again
+// into each instruction that uses the bytes.
+static inline __m256i Load32(const uint8_t* p) {
+    return _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(p));
 }
+
+static inline __m256i QuarterBytesAt(const uint8_t* upper, const uint8_t* lower) {
+    return QuarterBytes(Load32(upper), Load32(upper + 3), Load32(lower), Load32(lower + 3));
+}
+
+// The 32 bytes 3 on from a window, zeros past its end: for the last window
+// of a row, whose next 3 bytes may lie past the source.
+static inline __m256i ThreeOn(__m256i a) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, a, 0x81), a, 3);
+}
+
+// Of 96 source bytes (sixteen pixel pairs), byte k holds a value when k % 6
+// < 3, the left pixel of its pair. Per 16-byte lane: the shuffle that packs
+// its values to the front, and the first value's place among the 48.
+struct QuarterLanes {
+    uint8_t shuffle[6][16];
+    int first[6];
+};
+
+constexpr QuarterLanes MakeQuarterLanes() {
+    QuarterLanes lanes{};
+    int value = 0;
+    for (int lane = 0; lane < 6; ++lane) {
+        lanes.first[lane] = value;
+        int t = 0;
+        for (int k = 0; k < 16; ++k) {
+            if ((16 * lane + k) % 6 < 3) lanes.shuffle[lane][t++] = static_cast<uint8_t>(k);
+        }
+        value += t;
+        for (; t < 16; ++t) lanes.shuffle[lane][t] = 0x80;
+    }
+    return lanes;
+}
+
+alignas(32) static constexpr QuarterLanes kQuarterLanes = MakeQuarterLanes();
 #endif
 
 }  // namespace
@@ -735,29 +773,94 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
 }
 #endif
 
-void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
-    uint32_t j = 0;
+namespace {
+
 #if ZELK_HAS_AVX2
-    // Sixteen pixels from 96 source bytes of each row.
-    for (; j + 16 <= n; j += 16) {
-        const uint8_t* u = upper + 6 * static_cast<size_t>(j);
-        const uint8_t* l = lower + 6 * static_cast<size_t>(j);
-        uint8_t* out = dst + 3 * static_cast<size_t>(j);
-        const __m256i v01 = HalvedValues256(u, l, 0, 1, 0);
-        const __m256i v23 = HalvedValues256(u, l, 2, 0, 48);
-        const __m256i v45 = HalvedValues256(u + 48, l + 48, 1, 2, 0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi16(v01, v23), 0xD8));
-        const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v45, v45), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+// Sixteen pixels from 96 source bytes of each row, 32 byte positions at a
+// time; each lane's values are stored in place, the bytes after them
+// overwritten by the next lane's store. The last store ends 57 bytes on.
+static inline void QuarterBlock(uint8_t* out, const uint8_t* u, const uint8_t* l) {
+    for (int m = 0; m < 3; ++m) {
+        const __m256i mask =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
+        const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
+                         _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
+                         _mm256_extracti128_si256(v, 1));
     }
+}
+
+// The same sixteen pixels reading and writing only their own bytes: the last
+// window's shifted bytes come from registers, and the last two lanes go out
+// as eight bytes each, lane 5 from one byte early (lane 4's store then puts
+// that byte right).
+static inline void QuarterLastBlock(uint8_t* out, const uint8_t* u, const uint8_t* l) {
+    for (int m = 0; m < 2; ++m) {
+        const __m256i mask =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
+        const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
+                         _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
+                         _mm256_extracti128_si256(v, 1));
+    }
+    const __m256i a = Load32(u + 64);
+    const __m256i c = Load32(l + 64);
+    const __m256i v = QuarterBytes(a, ThreeOn(a), c, ThreeOn(c));
+    const __m128i lane4 =
+        _mm_shuffle_epi8(_mm256_castsi256_si128(v),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kQuarterLanes.shuffle[4])));
+    const __m128i lane5 =
+        _mm_shuffle_epi8(_mm256_extracti128_si256(v, 1),
+                         _mm_setr_epi8(0, 0, 4, 5, 6, 10, 11, 12, Z, Z, Z, Z, Z, Z, Z, Z));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), lane5);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 33), lane4);
+}
+
+// Asks for the lines of the next pair of rows at byte at and 64 on, held
+// within their bytes (last the final one): one block's worth and more, so
+// that the blocks 96 bytes apart ask for every line.
+static inline void PrefetchNextPair(const uint8_t* nextUpper, const uint8_t* nextLower, size_t at,
+                                    size_t last) {
+    const size_t near = at < last ? at : last;
+    const size_t far = at + 64 < last ? at + 64 : last;
+    _mm_prefetch(reinterpret_cast<const char*>(nextUpper + near), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(nextLower + near), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(nextUpper + far), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(nextLower + far), _MM_HINT_T0);
+}
+
+// The blocks of sixteen pixels of a row pair, and with kAhead the next
+// pair's lines asked for as they go; returns the pixels done. The last
+// block takes 16 to 18 remaining pixels.
+template <bool kAhead>
+static uint32_t QuarterBlocks(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower,
+                              const uint8_t* nextUpper, const uint8_t* nextLower) {
+    const size_t last = 6 * static_cast<size_t>(n) - 1;
+    uint32_t j = 0;
+    for (; j + 19 <= n; j += 16) {
+        const size_t at = 6 * static_cast<size_t>(j);
+        if (kAhead) PrefetchNextPair(nextUpper, nextLower, at, last);
+        QuarterBlock(dst + 3 * static_cast<size_t>(j), upper + at, lower + at);
+    }
+    if (j + 16 <= n) {
+        const size_t at = 6 * static_cast<size_t>(j);
+        if (kAhead) PrefetchNextPair(nextUpper, nextLower, at, last);
+        QuarterLastBlock(dst + 3 * static_cast<size_t>(j), upper + at, lower + at);
+        j += 16;
+    }
+    return j;
+}
 #else
-    // Sixteen pixels from 96 source bytes of each row: six value groups
-    // packed pairwise into three whole 16-byte stores, the pointers stepped
-    // rather than recomputed from j.
+// Sixteen pixels from 96 source bytes of each row: six value groups packed
+// pairwise into three whole 16-byte stores, the pointers stepped rather
+// than recomputed from j.
+static uint32_t HalvedBlocks(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
     const uint8_t* u = upper;
     const uint8_t* l = lower;
     uint8_t* out = dst;
+    uint32_t j = 0;
     for (; j + 16 <= n; j += 16) {
         const __m128i v0 = HalvedValuesByMultiply(u, l, 0);
         const __m128i v1 = HalvedValuesByMultiply(u, l, 1);
@@ -772,7 +875,13 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
         l += 96;
         out += 48;
     }
+    return j;
+}
 #endif
+
+// The pixels from j on, fewer than sixteen.
+static void ReduceTwofoldTail(uint8_t* dst, uint32_t n, uint32_t j, const uint8_t* upper,
+                              const uint8_t* lower) {
     // Eight pixels from 48 source bytes of each row.
     for (; j + 8 <= n; j += 8) {
         const uint8_t* u = upper + 6 * static_cast<size_t>(j);
@@ -793,6 +902,26 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
         }
     }
 }
+
+}  // namespace
+
+void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
+#if ZELK_HAS_AVX2
+    const uint32_t j = QuarterBlocks<false>(dst, n, upper, lower, nullptr, nullptr);
+#else
+    const uint32_t j = HalvedBlocks(dst, n, upper, lower);
+#endif
+    ReduceTwofoldTail(dst, n, j, upper, lower);
+}
+
+#if ZELK_HAS_AVX2
+void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,
+                                const uint8_t* lower, const uint8_t* nextUpper,
+                                const uint8_t* nextLower) {
+    const uint32_t j = QuarterBlocks<true>(dst, n, upper, lower, nextUpper, nextLower);
+    ReduceTwofoldTail(dst, n, j, upper, lower);
+}
+#endif
 
 #undef Z
 

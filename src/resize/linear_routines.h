@@ -119,5 +119,11 @@ struct LinearFusedRows {
 void LinearFusedWindowsC3(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                           const int16_t* channelWeights, const LinearFusedRows* rows);
 
+// LinearReduceTwofoldC3 that asks, as it goes, for the 6n bytes of the next
+// pair of rows (nextUpper, nextLower), which the next call reduces.
+void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,
+                                const uint8_t* lower, const uint8_t* nextUpper,
+                                const uint8_t* nextLower);
+
 }  // namespace avx2
 }  // namespace zelk

@@ -121,6 +121,11 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
         if (i + 1 < plan.height && rowBytes <= kPrefetchRowBytes) {
             const uint8_t* next = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i + 1));
             const uint8_t* nextLower = OffsetBy(next, step);
+#if ZELK_HAS_AVX2
+            // The kernel asks for the next rows block by block, which costs
+            // a frame already in cache less than a call per few lines.
+            LinearReduceTwofoldAheadC3(out, plan.width, upper, lower, next, nextLower);
+#else
             for (uint32_t j = 0; j < plan.width; j += kPrefetchPixels) {
                 const uint32_t n =
                     plan.width - j < kPrefetchPixels ? plan.width - j : kPrefetchPixels;
@@ -130,6 +135,7 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
                                       upper + 6 * static_cast<size_t>(j),
                                       lower + 6 * static_cast<size_t>(j));
             }
+#endif
         } else {
             LinearReduceTwofoldC3(out, plan.width, upper, lower);
         }
