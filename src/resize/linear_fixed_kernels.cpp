@@ -818,6 +818,22 @@ static inline void QuarterLastBlock(uint8_t* out, const uint8_t* u, const uint8_
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 33), lane4);
 }
 
+#else
+// Sixteen pixels from 96 source bytes of each row: six value groups packed
+// pairwise into three whole 16-byte stores.
+static inline void HalvedBlock(uint8_t* out, const uint8_t* u, const uint8_t* l) {
+    const __m128i v0 = HalvedValuesByMultiply(u, l, 0);
+    const __m128i v1 = HalvedValuesByMultiply(u, l, 1);
+    const __m128i v2 = HalvedValuesByMultiply(u, l, 2);
+    const __m128i v3 = HalvedValuesByMultiply(u + 48, l + 48, 0);
+    const __m128i v4 = HalvedValuesByMultiply(u + 48, l + 48, 1);
+    const __m128i v5 = HalvedValuesByMultiply(u + 48, l + 48, 2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v0, v1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v2, v3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_packus_epi16(v4, v5));
+}
+#endif
+
 // Asks for the lines of the next pair of rows at byte at and 64 on, held
 // within their bytes (last the final one): one block's worth and more, so
 // that the blocks 96 bytes apart ask for every line.
@@ -831,6 +847,7 @@ static inline void PrefetchNextPair(const uint8_t* nextUpper, const uint8_t* nex
     _mm_prefetch(reinterpret_cast<const char*>(nextLower + far), _MM_HINT_T0);
 }
 
+#if ZELK_HAS_AVX2
 // The blocks of sixteen pixels of a row pair, and with kAhead the next
 // pair's lines asked for as they go; returns the pixels done. The last
 // block takes 16 to 18 remaining pixels.
@@ -853,24 +870,20 @@ static uint32_t QuarterBlocks(uint8_t* dst, uint32_t n, const uint8_t* upper, co
     return j;
 }
 #else
-// Sixteen pixels from 96 source bytes of each row: six value groups packed
-// pairwise into three whole 16-byte stores, the pointers stepped rather
-// than recomputed from j.
-static uint32_t HalvedBlocks(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
+// The blocks of sixteen pixels of a row pair, and with kAhead the next
+// pair's lines asked for as they go; returns the pixels done. The pointers
+// are stepped rather than recomputed from j.
+template <bool kAhead>
+static uint32_t HalvedBlocks(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower,
+                             const uint8_t* nextUpper, const uint8_t* nextLower) {
+    const size_t last = 6 * static_cast<size_t>(n) - 1;
     const uint8_t* u = upper;
     const uint8_t* l = lower;
     uint8_t* out = dst;
     uint32_t j = 0;
     for (; j + 16 <= n; j += 16) {
-        const __m128i v0 = HalvedValuesByMultiply(u, l, 0);
-        const __m128i v1 = HalvedValuesByMultiply(u, l, 1);
-        const __m128i v2 = HalvedValuesByMultiply(u, l, 2);
-        const __m128i v3 = HalvedValuesByMultiply(u + 48, l + 48, 0);
-        const __m128i v4 = HalvedValuesByMultiply(u + 48, l + 48, 1);
-        const __m128i v5 = HalvedValuesByMultiply(u + 48, l + 48, 2);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v0, v1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v2, v3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_packus_epi16(v4, v5));
+        if (kAhead) PrefetchNextPair(nextUpper, nextLower, 6 * static_cast<size_t>(j), last);
+        HalvedBlock(out, u, l);
         u += 96;
         l += 96;
         out += 48;
@@ -909,19 +922,21 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
 #if ZELK_HAS_AVX2
     const uint32_t j = QuarterBlocks<false>(dst, n, upper, lower, nullptr, nullptr);
 #else
-    const uint32_t j = HalvedBlocks(dst, n, upper, lower);
+    const uint32_t j = HalvedBlocks<false>(dst, n, upper, lower, nullptr, nullptr);
 #endif
     ReduceTwofoldTail(dst, n, j, upper, lower);
 }
 
-#if ZELK_HAS_AVX2
 void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,
                                 const uint8_t* lower, const uint8_t* nextUpper,
                                 const uint8_t* nextLower) {
+#if ZELK_HAS_AVX2
     const uint32_t j = QuarterBlocks<true>(dst, n, upper, lower, nextUpper, nextLower);
+#else
+    const uint32_t j = HalvedBlocks<true>(dst, n, upper, lower, nextUpper, nextLower);
+#endif
     ReduceTwofoldTail(dst, n, j, upper, lower);
 }
-#endif
 
 #undef Z
 

@@ -58,6 +58,11 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
     /* tier defines it too, with its float rounding.                                       */   \
     void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper,                  \
                                const uint8_t* lower);                                           \
+    /* The same, asking as it goes for the 6n bytes of the next pair of rows (nextUpper,   */   \
+    /* nextLower), which the next call reduces.                                            */   \
+    void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,             \
+                                    const uint8_t* lower, const uint8_t* nextUpper,             \
+                                    const uint8_t* nextLower);                                  \
     }                                                                                           \
     }
 
@@ -118,12 +123,6 @@ struct LinearFusedRows {
 
 void LinearFusedWindowsC3(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                           const int16_t* channelWeights, const LinearFusedRows* rows);
-
-// LinearReduceTwofoldC3 that asks, as it goes, for the 6n bytes of the next
-// pair of rows (nextUpper, nextLower), which the next call reduces.
-void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,
-                                const uint8_t* lower, const uint8_t* nextUpper,
-                                const uint8_t* nextLower);
 
 }  // namespace avx2
 }  // namespace zelk

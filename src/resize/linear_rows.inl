@@ -94,6 +94,8 @@ static bool IsTwofoldReduction(const LinearRowsPlan& plan) {
 }
 
 constexpr uint32_t kPrefetchRowBytes = 2048;
+
+#if ZELK_LINEAR_FLOAT_TIER
 // Pixels reduced between two sets of prefetches: the next pair of rows is
 // asked for a few lines at a time, spread over the current pair, rather
 // than in one burst the fill buffers cannot take.
@@ -105,6 +107,7 @@ static inline void PrefetchRow(const uint8_t* row, uint32_t bytes) {
         _mm_prefetch(reinterpret_cast<const char*>(row + k), _MM_HINT_T0);
     }
 }
+#endif
 
 static void ReduceTwofold(const LinearRowsPlan& plan) {
     const int64_t step = plan.srcStep;
@@ -121,11 +124,7 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
         if (i + 1 < plan.height && rowBytes <= kPrefetchRowBytes) {
             const uint8_t* next = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i + 1));
             const uint8_t* nextLower = OffsetBy(next, step);
-#if ZELK_HAS_AVX2
-            // The kernel asks for the next rows block by block, which costs
-            // a frame already in cache less than a call per few lines.
-            LinearReduceTwofoldAheadC3(out, plan.width, upper, lower, next, nextLower);
-#else
+#if ZELK_LINEAR_FLOAT_TIER
             for (uint32_t j = 0; j < plan.width; j += kPrefetchPixels) {
                 const uint32_t n =
                     plan.width - j < kPrefetchPixels ? plan.width - j : kPrefetchPixels;
@@ -135,6 +134,10 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
                                       upper + 6 * static_cast<size_t>(j),
                                       lower + 6 * static_cast<size_t>(j));
             }
+#else
+            // The kernel asks for the next rows block by block, which costs
+            // a frame already in cache less than a call per few lines.
+            LinearReduceTwofoldAheadC3(out, plan.width, upper, lower, next, nextLower);
 #endif
         } else {
             LinearReduceTwofoldC3(out, plan.width, upper, lower);

@@ -222,20 +222,30 @@ struct TwofoldRows {
     uint32_t bytes;
 };
 
-// Each value is (four source bytes + 2) >> 2, whatever the block widths;
-// the kernel reads only the 6n bytes of each row.
+using ReduceAheadFn = void(uint8_t*, uint32_t, const uint8_t*, const uint8_t*, const uint8_t*,
+                           const uint8_t*);
+
+// Each value is (four source bytes + 2) >> 2, whatever the block widths, in
+// both kernels (the one asking for the next rows is given the same rows as
+// its next pair); each reads only the 6n bytes of each row.
 TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
     const auto kReduce =
         ZELK_TIER_VARIANTS(ReduceFn, LinearReduceTwofoldC3, !LinearUsesFloat(tier));
+    const auto kReduceAhead =
+        ZELK_TIER_VARIANTS(ReduceAheadFn, LinearReduceTwofoldAheadC3, !LinearUsesFloat(tier));
     Rng rng(0xF5u + kernel());
-    for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 47u, 53u}) {
+    for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 18u, 19u, 24u, 31u, 32u, 47u, 53u}) {
         TwofoldRows rows(n);
         const uint8_t* upper = rows.upper.data();
         const uint8_t* lower = rows.lower.data();
-        for (int pass = 0; pass < 20; ++pass) {
-            rows.Fill(&rng, pass);
+        for (int pass = 0; pass < 40; ++pass) {
+            rows.Fill(&rng, pass % 20);
             std::vector<uint8_t> out(3 * n + 4, 0xC3);
-            kReduce[tier()](out.data(), n, upper, lower);
+            if (pass < 20) {
+                kReduce[tier()](out.data(), n, upper, lower);
+            } else {
+                kReduceAhead[tier()](out.data(), n, upper, lower, lower, upper);
+            }
             for (uint32_t m = 0; m < 3 * n; ++m) {
                 const size_t at = 6 * (m / 3) + m % 3;
                 const int want = (upper[at] + upper[at + 3] + lower[at] + lower[at + 3] + 2) >> 2;
