@@ -63,6 +63,14 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
     void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,             \
                                     const uint8_t* lower, const uint8_t* nextUpper,             \
                                     const uint8_t* nextLower);                                  \
+    /* n columns of a twofold enlargement in both directions, from the source rows      */   \
+    /* above and below them (each at the first column's left pixel): nearUpper, the row   */   \
+    /* at e = 4096, and nearLower, the row at e = 12288, either one null if not wanted.   */   \
+    /* Phase 0 when the first column is at e = 12288, 1 at e = 4096. At most readable     */   \
+    /* bytes of each row are read.                                                         */   \
+    void LinearEnlargeTwofoldC3(const uint8_t* upper, const uint8_t* lower, uint32_t n,          \
+                                uint32_t phase, uint32_t readable, uint8_t* nearUpper,           \
+                                uint8_t* nearLower);                                             \
     }                                                                                           \
     }
 

@@ -146,6 +146,78 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
 }
 #endif
 
+#if !ZELK_LINEAR_FLOAT_TIER
+// The two weights of a twofold enlargement: destination position 2m + 1
+// lies a quarter of the way from source position m to m + 1, position 2m
+// three quarters of the way from m - 1 to m.
+constexpr int16_t kNearWeight = kLinearWeightOne / 4;
+constexpr int16_t kFarWeight = kLinearWeightOne - kNearWeight;
+
+// A twofold enlargement both ways: columns alternating between the two
+// weights, each far column's left pixel one before the next column's and
+// each near column's the same as the next one's; rows the same, by index.
+// *phase is 0 when the first column is a far one, 1 when a near one.
+static bool IsTwofoldEnlargement(const LinearRowsPlan& plan, uint32_t* phase) {
+    const int16_t e0 = plan.hWeights[1];
+    if (e0 != kNearWeight && e0 != kFarWeight) return false;
+    const uint32_t p = e0 == kFarWeight ? 0 : 1;
+    const int64_t firstColumn = LoadInt32(plan.columnOffsets);
+    for (uint32_t j = 0; j < plan.width; ++j) {
+        const int16_t e = ((j + p) & 1) == 0 ? kFarWeight : kNearWeight;
+        const int64_t offset = firstColumn + 3 * static_cast<int64_t>((j + 1 - p) / 2);
+        if (plan.hWeights[2 * static_cast<size_t>(j)] != kLinearWeightOne - e ||
+            plan.hWeights[2 * static_cast<size_t>(j) + 1] != e ||
+            LoadInt32(plan.columnOffsets + j) != offset) {
+            return false;
+        }
+    }
+    for (int32_t i = 0; i < plan.height; ++i) {
+        const int16_t e = plan.vWeights[i];
+        if (e != kNearWeight && e != kFarWeight) return false;
+        if (i + 1 < plan.height) {
+            const int64_t r = LoadInt32(plan.rowIndices + i);
+            const int64_t next = LoadInt32(plan.rowIndices + i + 1);
+            const bool follows = e == kFarWeight ? plan.vWeights[i + 1] == kNearWeight && next == r + 1
+                                                 : plan.vWeights[i + 1] == kFarWeight && next == r;
+            if (!follows) return false;
+        }
+    }
+    *phase = p;
+    return true;
+}
+
+// Each pair of source rows gives the near row below the upper one and the
+// far row above the lower one in one sweep, when both are in the region.
+// Rows that overlap (a step shorter than a row) are written one after the
+// other.
+static void EnlargeTwofold(const LinearRowsPlan& plan, uint32_t phase) {
+    const int64_t step = plan.srcStep;
+    const int64_t dstStep = plan.dstStep;
+    const uint8_t* firstPair = OffsetBy(plan.origin, LoadInt32(plan.columnOffsets));
+    const uint32_t readable =
+        static_cast<uint32_t>(LoadInt32(plan.columnOffsets + plan.width - 1) -
+                              LoadInt32(plan.columnOffsets)) + 6;
+    const bool together = (dstStep < 0 ? -dstStep : dstStep) >= 3 * static_cast<int64_t>(plan.width);
+    int32_t i = 0;
+    while (i < plan.height) {
+        const uint8_t* upper = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i));
+        const uint8_t* lower = OffsetBy(upper, step);
+        uint8_t* out = OffsetBy(plan.dst, dstStep * i);
+        if (plan.vWeights[i] == kFarWeight) {
+            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, nullptr, out);
+            i += 1;
+        } else if (i + 1 < plan.height && together) {
+            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, out,
+                                   OffsetBy(out, dstStep));
+            i += 2;
+        } else {
+            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, out, nullptr);
+            i += 1;
+        }
+    }
+}
+#endif
+
 #if ZELK_HAS_AVX2
 // The columns after the plan's blocks, into their part of a row buffer.
 static inline void HorizontalTail(const LinearRowsPlan& plan, uint32_t done, const uint8_t* row,
@@ -232,6 +304,13 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
 #if ZELK_LINEAR_TWOFOLD
     if (IsTwofoldReduction(plan)) {
         ReduceTwofold(plan);
+        return;
+    }
+#endif
+#if !ZELK_LINEAR_FLOAT_TIER
+    uint32_t phase = 0;
+    if (IsTwofoldEnlargement(plan, &phase)) {
+        EnlargeTwofold(plan, phase);
         return;
     }
 #endif

@@ -1,0 +1,223 @@
+// Twofold enlargement in both directions at the fixed-point tiers (SSSE3 to
+// AVX2), in one pass from the source rows.
+//
+// Destination column 2m + 1 takes source pixels m and m + 1 at e = 4096,
+// column 2m takes m - 1 and m at e = 12288; the same holds for rows. With
+// those weights the horizontal value (a * (16384 - e) + b * e + 128) >> 8
+// is exactly 16 * h, h = 3a + b (e = 4096) or a + 3b (e = 12288), and the
+// vertical byte (T * (16384 - e) + B * e + 2^19) >> 20 of two such values
+// is exactly (3 * hT + hB + 8) >> 4 (e = 4096) or (hT + 3 * hB + 8) >> 4
+// (e = 12288). So pmaddubsw with byte weights (3, 1) or (1, 3) gives h
+// straight from the byte pairs, and each pair of source rows gives the two
+// destination rows between them with no row buffers.
+//
+// Columns run in one of two phases from the interior's first column:
+// phase 0 starts at e = 12288 (left pixels at byte offsets 0, 3, 3, 6, 6,
+// ...), phase 1 at e = 4096 (0, 0, 3, 3, 6, ...). Every eight columns
+// advance 12 source bytes in both, and their pairs lie within 18 bytes, so
+// one 16-byte window per eight values holds their byte pairs.
+#include "common/tier_unit.h"
+
+#include <immintrin.h>
+
+#include "resize/linear_common.h"
+#include "resize/linear_routines.h"
+
+namespace zelk {
+namespace ZELK_TIER {
+
+namespace {
+
+// The block kernels go inline into their row loops, phase and rows fixed.
+#define ZELK_ENLARGE_INLINE static inline __attribute__((always_inline))
+
+constexpr int kEnlargeColumns[2][8] = {{0, 3, 3, 6, 6, 9, 9, 12}, {0, 0, 3, 3, 6, 6, 9, 9}};
+// Start of each value group's window, from the block's first pair.
+constexpr int kEnlargeWindow[2][3] = {{0, 0, 2}, {0, 0, 0}};
+// Bytes an eight-column block reads from its first pair, per phase.
+constexpr uint32_t kBlockBytes[2] = {18, 16};
+
+struct EnlargeMasks {
+    uint8_t shuffle[2][3][16];  // byte pairs (a, b) of each value of a group
+    int8_t weights[2][3][16];   // (1, 3) for a column at e = 12288, (3, 1) at 4096
+};
+
+constexpr EnlargeMasks MakeEnlargeMasks() {
+    EnlargeMasks masks{};
+    for (int phase = 0; phase < 2; ++phase) {
+        for (int g = 0; g < 3; ++g) {
+            for (int t = 0; t < 8; ++t) {
+                const int value = 8 * g + t;
+                const int column = value / 3;
+                const int a = kEnlargeColumns[phase][column] + value % 3 - kEnlargeWindow[phase][g];
+                masks.shuffle[phase][g][2 * t] = static_cast<uint8_t>(a);
+                masks.shuffle[phase][g][2 * t + 1] = static_cast<uint8_t>(a + 3);
+                const bool far = ((column + phase) & 1) == 0;  // e = 12288
+                masks.weights[phase][g][2 * t] = far ? 1 : 3;
+                masks.weights[phase][g][2 * t + 1] = far ? 3 : 1;
+            }
+        }
+    }
+    return masks;
+}
+
+alignas(16) constexpr EnlargeMasks kEnlargeMasks = MakeEnlargeMasks();
+
+static inline __m128i Load128(const void* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The eight h values of value group g of the block at `row`.
+ZELK_ENLARGE_INLINE __m128i GroupValues(const uint8_t* row, int phase, int g) {
+    const __m128i window = Load128(row + kEnlargeWindow[phase][g]);
+    const __m128i pairs = _mm_shuffle_epi8(window, Load128(kEnlargeMasks.shuffle[phase][g]));
+    return _mm_maddubs_epi16(pairs, Load128(kEnlargeMasks.weights[phase][g]));
+}
+
+// (3 * u + l + 8) >> 4 and (u + 3 * l + 8) >> 4 from base = u + l + 8.
+static inline __m128i NearUpper(__m128i base, __m128i u) {
+    return _mm_srli_epi16(_mm_add_epi16(base, _mm_add_epi16(u, u)), 4);
+}
+
+static inline __m128i Base(__m128i u, __m128i l) {
+    return _mm_add_epi16(_mm_add_epi16(u, l), _mm_set1_epi16(8));
+}
+
+template <int phase, bool kUpper, bool kLower>
+ZELK_ENLARGE_INLINE void Block8(const uint8_t* upper, const uint8_t* lower, uint8_t* nearUpper,
+                                uint8_t* nearLower) {
+    __m128i u[3], l[3], b[3];
+    for (int g = 0; g < 3; ++g) {
+        u[g] = GroupValues(upper, phase, g);
+        l[g] = GroupValues(lower, phase, g);
+        b[g] = Base(u[g], l[g]);
+    }
+    if (kUpper) {
+        const __m128i v0 = NearUpper(b[0], u[0]);
+        const __m128i v1 = NearUpper(b[1], u[1]);
+        const __m128i v2 = NearUpper(b[2], u[2]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(nearUpper), _mm_packus_epi16(v0, v1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(nearUpper + 16), _mm_packus_epi16(v2, v2));
+    }
+    if (kLower) {
+        const __m128i v0 = NearUpper(b[0], l[0]);
+        const __m128i v1 = NearUpper(b[1], l[1]);
+        const __m128i v2 = NearUpper(b[2], l[2]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(nearLower), _mm_packus_epi16(v0, v1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(nearLower + 16), _mm_packus_epi16(v2, v2));
+    }
+}
+
+#if ZELK_HAS_AVX2
+static inline __m256i Join(const uint8_t* low, const uint8_t* high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(low)), Load128(high), 1);
+}
+
+// h values of two value groups: group gl of the window at low, group gh of
+// the window at high (each a block's first pair).
+ZELK_ENLARGE_INLINE __m256i GroupPair(const uint8_t* low, int gl, const uint8_t* high, int gh,
+                                int phase) {
+    const __m256i windows = Join(low + kEnlargeWindow[phase][gl], high + kEnlargeWindow[phase][gh]);
+    const __m256i shuffle = Join(kEnlargeMasks.shuffle[phase][gl], kEnlargeMasks.shuffle[phase][gh]);
+    const __m256i weights = Join(reinterpret_cast<const uint8_t*>(kEnlargeMasks.weights[phase][gl]),
+                                 reinterpret_cast<const uint8_t*>(kEnlargeMasks.weights[phase][gh]));
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(windows, shuffle), weights);
+}
+
+// Sixteen columns' value groups 0-5 as (0, 2), (1, 3), (4, 5): packing the
+// first two pairs gives groups 0-3 in order.
+ZELK_ENLARGE_INLINE void Values16(const uint8_t* row, int phase, __m256i* v) {
+    v[0] = GroupPair(row, 0, row, 2, phase);
+    v[1] = GroupPair(row, 1, row + 12, 0, phase);
+    v[2] = GroupPair(row + 12, 1, row + 12, 2, phase);
+}
+
+static inline __m256i Near256(__m256i base, __m256i u) {
+    return _mm256_srli_epi16(_mm256_add_epi16(base, _mm256_add_epi16(u, u)), 4);
+}
+
+static inline void Store48(uint8_t* dst, __m256i v0, __m256i v1, __m256i v2) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(v0, v1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32),
+                     _mm_packus_epi16(_mm256_castsi256_si128(v2), _mm256_extracti128_si256(v2, 1)));
+}
+
+// Bytes a sixteen-column block reads from its first pair, per phase.
+constexpr uint32_t kBlock16Bytes[2] = {12 + 18, 12 + 16};
+
+template <int phase, bool kUpper, bool kLower>
+ZELK_ENLARGE_INLINE void Block16(const uint8_t* upper, const uint8_t* lower, uint8_t* nearUpper,
+                                 uint8_t* nearLower) {
+    __m256i u[3], l[3], b[3];
+    Values16(upper, phase, u);
+    Values16(lower, phase, l);
+    for (int k = 0; k < 3; ++k) {
+        b[k] = _mm256_add_epi16(_mm256_add_epi16(u[k], l[k]), _mm256_set1_epi16(8));
+    }
+    if (kUpper) Store48(nearUpper, Near256(b[0], u[0]), Near256(b[1], u[1]), Near256(b[2], u[2]));
+    if (kLower) Store48(nearLower, Near256(b[0], l[0]), Near256(b[1], l[1]), Near256(b[2], l[2]));
+}
+#endif
+
+template <int phase, bool kUpper, bool kLower>
+static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, uint32_t readable,
+                        uint8_t* nearUpper, uint8_t* nearLower) {
+    uint32_t j = 0;
+#if ZELK_HAS_AVX2
+    for (; j + 16 <= n && 3 * (j / 2) + kBlock16Bytes[phase] <= readable; j += 16) {
+        const size_t at = 3 * static_cast<size_t>(j);
+        Block16<phase, kUpper, kLower>(upper + at / 2, lower + at / 2,
+                                kUpper ? nearUpper + at : nullptr,
+                                kLower ? nearLower + at : nullptr);
+    }
+#endif
+    for (; j + 8 <= n && 3 * (j / 2) + kBlockBytes[phase] <= readable; j += 8) {
+        const size_t at = 3 * static_cast<size_t>(j);
+        Block8<phase, kUpper, kLower>(upper + at / 2, lower + at / 2,
+                               kUpper ? nearUpper + at : nullptr,
+                               kLower ? nearLower + at : nullptr);
+    }
+    // The last columns one by one, from their own pairs.
+    for (; j < n; ++j) {
+        const size_t from = 3 * static_cast<size_t>((j + 1 - phase) / 2);
+        const bool far = ((j + phase) & 1) == 0;
+        const int wa = far ? 1 : 3;
+        const int wb = far ? 3 : 1;
+        for (int k = 0; k < 3; ++k) {
+            const int u = wa * upper[from + k] + wb * upper[from + 3 + k];
+            const int l = wa * lower[from + k] + wb * lower[from + 3 + k];
+            const size_t at = 3 * static_cast<size_t>(j) + k;
+            if (kUpper) nearUpper[at] = static_cast<uint8_t>((3 * u + l + 8) >> 4);
+            if (kLower) nearLower[at] = static_cast<uint8_t>((u + 3 * l + 8) >> 4);
+        }
+    }
+}
+
+template <int phase>
+static inline void EnlargePhase(const uint8_t* upper, const uint8_t* lower, uint32_t n,
+                                uint32_t readable, uint8_t* nearUpper, uint8_t* nearLower) {
+    if (nearUpper != nullptr && nearLower != nullptr) {
+        EnlargeRows<phase, true, true>(upper, lower, n, readable, nearUpper, nearLower);
+    } else if (nearUpper != nullptr) {
+        EnlargeRows<phase, true, false>(upper, lower, n, readable, nearUpper, nullptr);
+    } else if (nearLower != nullptr) {
+        EnlargeRows<phase, false, true>(upper, lower, n, readable, nullptr, nearLower);
+    }
+}
+
+}  // namespace
+
+void LinearEnlargeTwofoldC3(const uint8_t* upper, const uint8_t* lower, uint32_t n,
+                            uint32_t phase, uint32_t readable, uint8_t* nearUpper,
+                            uint8_t* nearLower) {
+    if (phase == 0) {
+        EnlargePhase<0>(upper, lower, n, readable, nearUpper, nearLower);
+    } else {
+        EnlargePhase<1>(upper, lower, n, readable, nearUpper, nearLower);
+    }
+}
+
+#undef ZELK_ENLARGE_INLINE
+
+}  // namespace ZELK_TIER
+}  // namespace zelk
