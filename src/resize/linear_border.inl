@@ -1,8 +1,8 @@
 // Border strips of a bilinear resize (part of the resize driver's unit).
 // Destination rows and columns whose source coordinate lies before the
 // first source sample centre, or at or past the last, take the edge row or
-// column alone. They are blended straight from source bytes, one value per
-// channel, and never pass through the row buffers.
+// column alone. They are blended straight from source bytes and never pass
+// through the row buffers.
 
 namespace zelk {
 namespace ZELK_TIER {
@@ -72,6 +72,115 @@ static inline void CopyPixel(uint8_t* dst, const uint8_t* src) {
     dst[2] = src[2];
 }
 
+#if !ZELK_LINEAR_FLOAT_TIER && ZELK_HAS_SSE2
+
+// The three channel sums of a blend at once: (a, b) byte pairs widened to
+// 16-bit lanes, one multiply-add with the (w0, w1) pair (both at most 16384,
+// so the sums are exact), then S / 16384 rounded half to even. Returns the
+// three bytes in the low 24 bits; the top byte is meaningless.
+static inline uint32_t BorderBlendPairs(__m128i pairs, __m128i weights) {
+    const __m128i s = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()), weights);
+    const __m128i odd = _mm_and_si128(_mm_srli_epi32(s, 14), _mm_set1_epi32(1));
+    const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(s, _mm_set1_epi32(8192)), odd), 14);
+    const __m128i w = _mm_packs_epi32(q, q);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+static inline __m128i BorderWeightPair(uint32_t w0, uint32_t w1) {
+    return _mm_set1_epi32(static_cast<int32_t>(w0 | (w1 << 16)));
+}
+
+static inline uint32_t LoadPixel(const uint8_t* p) {
+    uint16_t low;
+    memcpy(&low, p, sizeof low);
+    return low | (static_cast<uint32_t>(p[2]) << 16);
+}
+
+static inline void StorePixel(uint8_t* o, uint32_t value) {
+    const uint16_t low = static_cast<uint16_t>(value);
+    memcpy(o, &low, sizeof low);
+    o[2] = static_cast<uint8_t>(value >> 16);
+}
+
+// `count` pixels of one value from left to right. Every pixel but the last
+// is one 4-byte store whose top byte falls on the next pixel of the run,
+// which the next store writes again; so the run writes exactly its bytes.
+static inline void StorePixelRun(uint8_t* o, uint32_t value, int32_t count) {
+    if (count <= 0) return;
+    for (int32_t j = 1; j < count; ++j, o += 3) StoreInt32(o, static_cast<int32_t>(value));
+    StorePixel(o, value);
+}
+
+// One row of a top or bottom strip: source row `sourceRow` interpolated
+// along the row; columns of the left and right strips take its end pixels.
+// The row is written from left to right; every pixel but the row's last is
+// a 4-byte store whose top byte the next pixel overwrites.
+static void BorderRow(const LinearSource& source, int32_t sourceRow, uint8_t* out,
+                      const LinearRegion& region, const int32_t* hIndex,
+                      const LinearWeight* hTable) {
+    if (region.width <= 0) return;
+    const uint8_t* line = SourcePixel(source, sourceRow, 0);
+    const int32_t rightStart = region.width - region.right;
+    const int32_t interiorEnd = MinInt32(rightStart, region.width - 1);
+    uint8_t* o = out;
+    int32_t j = 0;
+    if (region.left > 0) {
+        StorePixelRun(o, LoadPixel(line), region.left);
+        o += 3 * static_cast<size_t>(region.left);
+        j = region.left;
+    }
+    const int32_t* index = hIndex + region.x;
+    const LinearWeight* weights = hTable + 2 * static_cast<size_t>(region.x);
+    uint32_t value = 0;
+    for (; j < interiorEnd; ++j, o += 3) {
+        const uint8_t* p = OffsetBy(line, 3 * static_cast<int64_t>(index[j]));
+        // Bytes p[0..3] and p[2..5]: (p[k], p[3 + k]) side by side for k < 3.
+        const __m128i x = _mm_unpacklo_epi32(_mm_cvtsi32_si128(LoadInt32(p)),
+                                             _mm_cvtsi32_si128(LoadInt32(p + 2)));
+        const __m128i pairs = _mm_unpacklo_epi8(x, _mm_srli_si128(x, 5));
+        value = BorderBlendPairs(pairs, _mm_set1_epi32(LoadInt32(weights + 2 * static_cast<size_t>(j))));
+        StoreInt32(o, static_cast<int32_t>(value));
+    }
+    if (j < rightStart) {
+        // The row's last pixel is interior: its three bytes alone.
+        const uint8_t* p = OffsetBy(line, 3 * static_cast<int64_t>(index[j]));
+        const __m128i pairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(p))),
+                                                _mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(p + 3))));
+        StorePixel(o, BorderBlendPairs(pairs, _mm_set1_epi32(LoadInt32(weights + 2 * static_cast<size_t>(j)))));
+        return;
+    }
+    if (region.right > 0 && j < region.width) {
+        StorePixelRun(o, LoadPixel(SourcePixel(source, sourceRow, source.width - 1)),
+                      region.width - j);
+    }
+}
+
+// A left or right strip: each row blends the edge column of its two source
+// rows, and every pixel of the strip row takes that value.
+static void BorderColumn(const LinearSource& source, int32_t sourceColumn, uint8_t* dst,
+                         int32_t dstStep, int32_t firstColumn, int32_t columns,
+                         const LinearRegion& region, const int32_t* rowIndices,
+                         const LinearWeight* vTable) {
+    if (columns <= 0) return;
+    const uint8_t* column = SourcePixel(source, 0, sourceColumn);
+    const int64_t sourceStep = source.step;
+    const int32_t end = region.height - region.bottom;
+    uint8_t* o = OffsetBy(dst, static_cast<int64_t>(dstStep) * region.top) +
+                 3 * static_cast<size_t>(firstColumn);
+    const LinearWeight* weights = vTable + region.y;
+    for (int32_t i = region.top; i < end; ++i, o = OffsetBy(o, dstStep)) {
+        const uint8_t* a = OffsetBy(column, sourceStep * LoadInt32(rowIndices + i));
+        const uint8_t* b = OffsetBy(a, sourceStep);
+        const uint32_t e = static_cast<uint16_t>(weights[i]);
+        const __m128i pairs =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(a))),
+                              _mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(b))));
+        StorePixelRun(o, BorderBlendPairs(pairs, BorderWeightPair(kLinearWeightOne - e, e)), columns);
+    }
+}
+
+#else
+
 // One row of a top or bottom strip: source row `sourceRow` interpolated
 // along the row; columns of the left and right strips take its end pixels.
 static void BorderRow(const LinearSource& source, int32_t sourceRow, uint8_t* out,
@@ -94,23 +203,6 @@ static void BorderRow(const LinearSource& source, int32_t sourceRow, uint8_t* ou
     }
 }
 
-// Rows [first, first + count) of the region, all from one source row.
-static void BorderStrip(const LinearSource& source, int32_t sourceRow, uint8_t* dst,
-                        int32_t dstStep, int32_t first, int32_t count, const LinearRegion& region,
-                        const int32_t* hIndex, const LinearWeight* hTable) {
-    if (count <= 0) return;
-    uint8_t* firstRow = OffsetBy(dst, static_cast<int64_t>(dstStep) * first);
-    BorderRow(source, sourceRow, firstRow, region, hIndex, hTable);
-    const size_t rowBytes = 3 * static_cast<size_t>(region.width);
-    // Each row is copied from the one just written: with a step shorter
-    // than a row the rows overlap, and only the latest row still holds the
-    // strip's bytes whole.
-    for (int32_t i = 1; i < count; ++i) {
-        uint8_t* row = OffsetBy(firstRow, static_cast<int64_t>(dstStep) * i);
-        memmove(row, OffsetBy(row, -static_cast<int64_t>(dstStep)), rowBytes);
-    }
-}
-
 // A left or right strip: each row blends the edge column of its two source
 // rows, and every pixel of the strip row takes that value.
 static void BorderColumn(const LinearSource& source, int32_t sourceColumn, uint8_t* dst,
@@ -128,6 +220,25 @@ static void BorderColumn(const LinearSource& source, int32_t sourceColumn, uint8
         uint8_t* o =
             OffsetBy(dst, static_cast<int64_t>(dstStep) * i) + 3 * static_cast<size_t>(firstColumn);
         for (int32_t j = 0; j < columns; ++j) CopyPixel(o + 3 * static_cast<size_t>(j), value);
+    }
+}
+
+#endif
+
+// Rows [first, first + count) of the region, all from one source row.
+static void BorderStrip(const LinearSource& source, int32_t sourceRow, uint8_t* dst,
+                        int32_t dstStep, int32_t first, int32_t count, const LinearRegion& region,
+                        const int32_t* hIndex, const LinearWeight* hTable) {
+    if (count <= 0) return;
+    uint8_t* firstRow = OffsetBy(dst, static_cast<int64_t>(dstStep) * first);
+    BorderRow(source, sourceRow, firstRow, region, hIndex, hTable);
+    const size_t rowBytes = 3 * static_cast<size_t>(region.width);
+    // Each row is copied from the one just written: with a step shorter
+    // than a row the rows overlap, and only the latest row still holds the
+    // strip's bytes whole.
+    for (int32_t i = 1; i < count; ++i) {
+        uint8_t* row = OffsetBy(firstRow, static_cast<int64_t>(dstStep) * i);
+        memmove(row, OffsetBy(row, -static_cast<int64_t>(dstStep)), rowBytes);
     }
 }
 

@@ -18,7 +18,7 @@
 #include "resize/resize_spec.h"
 
 #if ZELK_HAS_SSE2
-#include <emmintrin.h>  // the float border blend; prefetch of the twofold reduction
+#include <emmintrin.h>  // the border blends; prefetch of the twofold reduction
 #endif
 
 // The tiers with a kernel for the twofold reduction in both directions:
