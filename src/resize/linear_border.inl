@@ -81,7 +81,8 @@ static inline void CopyPixel(uint8_t* dst, const uint8_t* src) {
 static inline uint32_t BorderBlendPairs(__m128i pairs, __m128i weights) {
     const __m128i s = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()), weights);
     const __m128i odd = _mm_and_si128(_mm_srli_epi32(s, 14), _mm_set1_epi32(1));
-    const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(s, _mm_set1_epi32(8192)), odd), 14);
+    const __m128i q =
+        _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(s, _mm_set1_epi32(8192)), odd), 14);
     const __m128i w = _mm_packs_epi32(q, q);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
@@ -138,15 +139,18 @@ static void BorderRow(const LinearSource& source, int32_t sourceRow, uint8_t* ou
         const __m128i x = _mm_unpacklo_epi32(_mm_cvtsi32_si128(LoadInt32(p)),
                                              _mm_cvtsi32_si128(LoadInt32(p + 2)));
         const __m128i pairs = _mm_unpacklo_epi8(x, _mm_srli_si128(x, 5));
-        value = BorderBlendPairs(pairs, _mm_set1_epi32(LoadInt32(weights + 2 * static_cast<size_t>(j))));
+        const __m128i weight = _mm_set1_epi32(LoadInt32(weights + 2 * static_cast<size_t>(j)));
+        value = BorderBlendPairs(pairs, weight);
         StoreInt32(o, static_cast<int32_t>(value));
     }
     if (j < rightStart) {
         // The row's last pixel is interior: its three bytes alone.
         const uint8_t* p = OffsetBy(line, 3 * static_cast<int64_t>(index[j]));
-        const __m128i pairs = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(p))),
-                                                _mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(p + 3))));
-        StorePixel(o, BorderBlendPairs(pairs, _mm_set1_epi32(LoadInt32(weights + 2 * static_cast<size_t>(j)))));
+        const __m128i pairs =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(p))),
+                              _mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(p + 3))));
+        const __m128i weight = _mm_set1_epi32(LoadInt32(weights + 2 * static_cast<size_t>(j)));
+        StorePixel(o, BorderBlendPairs(pairs, weight));
         return;
     }
     if (region.right > 0 && j < region.width) {
@@ -175,7 +179,8 @@ static void BorderColumn(const LinearSource& source, int32_t sourceColumn, uint8
         const __m128i pairs =
             _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(a))),
                               _mm_cvtsi32_si128(static_cast<int32_t>(LoadPixel(b))));
-        StorePixelRun(o, BorderBlendPairs(pairs, BorderWeightPair(kLinearWeightOne - e, e)), columns);
+        const __m128i weight = BorderWeightPair(kLinearWeightOne - e, e);
+        StorePixelRun(o, BorderBlendPairs(pairs, weight), columns);
     }
 }
 
