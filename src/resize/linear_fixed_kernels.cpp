@@ -542,6 +542,33 @@ static inline __m256i HorizontalValuesDoubled256(__m256i pairs, __m256i twiceE) 
     return _mm256_add_epi16(scaled, _mm256_mulhrs_epi16(delta, twiceE));
 }
 
+// A plan's shuffle masks and window offsets, kRegisters of each, loaded once
+// so a block loop keeps them in registers, and the bytes from one block's
+// first pair to the next one's (the plan only takes columns that repeat so).
+template <uint32_t kRegisters>
+struct WindowRegisters {
+    __m256i masks[kRegisters];
+    int32_t low[kRegisters];
+    int32_t high[kRegisters];
+    int64_t shift;
+};
+
+template <uint32_t kRegisters>
+static inline WindowRegisters<kRegisters> LoadWindowRegisters(const int32_t* columnOffsets,
+                                                              const LinearWindowPlan* plan) {
+    WindowRegisters<kRegisters> w;
+    w.shift = plan->blocks > 1
+                  ? static_cast<int64_t>(LoadInt32(columnOffsets + plan->blockColumns)) -
+                        LoadInt32(columnOffsets)
+                  : 0;
+    for (uint32_t r = 0; r < kRegisters; ++r) {
+        w.masks[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
+        w.low[r] = plan->laneOffsets[2 * r];
+        w.high[r] = plan->laneOffsets[2 * r + 1];
+    }
+    return w;
+}
+
 // The plan's blocks with its register count fixed at compile time: the
 // shuffle masks and window offsets stay in registers, and each block's first
 // pair lies the same number of bytes after the previous one's (the plan
@@ -552,19 +579,12 @@ static void WindowBlocksFixed(const uint8_t* row, const int32_t* columnOffsets,
                               const LinearWindowPlan* plan, const int16_t* channelWeights,
                               int16_t* out) {
     const uint32_t blocks = plan->blocks;
-    const size_t columns = plan->blockColumns;
-    const int64_t shift =
-        blocks > 1 ? static_cast<int64_t>(LoadInt32(columnOffsets + columns)) -
-                         LoadInt32(columnOffsets)
-                   : 0;
-    __m256i masks[kRegisters];
-    int32_t low[kRegisters];
-    int32_t high[kRegisters];
-    for (uint32_t r = 0; r < kRegisters; ++r) {
-        masks[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
-        low[r] = plan->laneOffsets[2 * r];
-        high[r] = plan->laneOffsets[2 * r + 1];
-    }
+    const WindowRegisters<kRegisters> windows =
+        LoadWindowRegisters<kRegisters>(columnOffsets, plan);
+    const int64_t shift = windows.shift;
+    const __m256i* masks = windows.masks;
+    const int32_t* low = windows.low;
+    const int32_t* high = windows.high;
     const uint8_t* base = row + LoadInt32(columnOffsets);
     const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
     __m256i* o = reinterpret_cast<__m256i*>(out);
@@ -641,19 +661,12 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
     const uint32_t count = rows->count;
     for (uint32_t q = 0; q < count; ++q) weights[q] = FusedWeight(rows->weight[q]);
     const uint32_t blocks = plan->blocks;
-    const size_t columns = plan->blockColumns;
-    const int64_t shift =
-        blocks > 1 ? static_cast<int64_t>(LoadInt32(columnOffsets + columns)) -
-                         LoadInt32(columnOffsets)
-                   : 0;
-    __m256i masks[kRegisters];
-    int32_t low[kRegisters];
-    int32_t high[kRegisters];
-    for (uint32_t r = 0; r < kRegisters; ++r) {
-        masks[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
-        low[r] = plan->laneOffsets[2 * r];
-        high[r] = plan->laneOffsets[2 * r + 1];
-    }
+    const WindowRegisters<kRegisters> windows =
+        LoadWindowRegisters<kRegisters>(columnOffsets, plan);
+    const int64_t shift = windows.shift;
+    const __m256i* masks = windows.masks;
+    const int32_t* low = windows.low;
+    const int32_t* high = windows.high;
     const uint8_t* upperBase = rows->upperRow + LoadInt32(columnOffsets);
     const uint8_t* lowerBase = rows->lowerRow + LoadInt32(columnOffsets);
     const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
