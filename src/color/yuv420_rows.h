@@ -7,24 +7,6 @@
 
 namespace zelk {
 
-// Calls rowPair(y0, y1, u, v, d0, d1) for row pairs 0 .. halfHeight-1.
-template <typename RowPairFn>
-static inline void WalkYuv420RowPairs(const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                                      uint8_t* dst, int32_t halfHeight, int32_t yStep,
-                                      int32_t uStep, int32_t vStep, int32_t dstStep,
-                                      RowPairFn rowPair) {
-    for (int32_t i = 0; i < halfHeight;) {
-        const uint8_t* y1 = y + yStep;
-        uint8_t* d1 = dst + dstStep;
-        rowPair(y, y1, u, v, dst, d1);
-        if (++i == halfHeight) break;
-        y = y1 + yStep;
-        dst = d1 + dstStep;
-        u += uStep;
-        v += vStep;
-    }
-}
-
 // The source rows of one row pair.
 struct Yuv420SourceRows {
     const uint8_t* y0;
@@ -33,15 +15,16 @@ struct Yuv420SourceRows {
     const uint8_t* v;
 };
 
-// As WalkYuv420RowPairs, and hands each call the source rows of the row pair
-// after it, for prefetching: rowPair(y0, y1, u, v, d0, d1, ahead). At the
-// last row pair `ahead` holds that pair's own rows, so it never points
+// Calls rowPair(y0, y1, u, v, d0, d1, ahead) for row pairs 0 .. halfHeight-1,
+// `ahead` holding the source rows of the row pair after it, for prefetching.
+// At the last row pair `ahead` holds that pair's own rows, so it never points
 // outside the planes.
 template <typename RowPairFn>
 static inline void WalkYuv420RowPairsAhead(const uint8_t* y, const uint8_t* u,
                                            const uint8_t* v, uint8_t* dst, int32_t halfHeight,
                                            int32_t yStep, int32_t uStep, int32_t vStep,
                                            int32_t dstStep, RowPairFn rowPair) {
+    if (halfHeight <= 0) return;
     Yuv420SourceRows rows = {y, y + yStep, u, v};
     for (int32_t i = 0; i < halfHeight;) {
         uint8_t* d1 = dst + dstStep;
@@ -57,6 +40,20 @@ static inline void WalkYuv420RowPairsAhead(const uint8_t* y, const uint8_t* u,
         rows = ahead;
         dst = d1 + dstStep;
     }
+}
+
+// Calls rowPair(y0, y1, u, v, d0, d1) for row pairs 0 .. halfHeight-1.
+template <typename RowPairFn>
+static inline void WalkYuv420RowPairs(const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                                      uint8_t* dst, int32_t halfHeight, int32_t yStep,
+                                      int32_t uStep, int32_t vStep, int32_t dstStep,
+                                      RowPairFn rowPair) {
+    WalkYuv420RowPairsAhead(y, u, v, dst, halfHeight, yStep, uStep, vStep, dstStep,
+                            [&rowPair](const uint8_t* y0, const uint8_t* y1, const uint8_t* u0,
+                                       const uint8_t* v0, uint8_t* d0, uint8_t* d1,
+                                       const Yuv420SourceRows&) {
+                                rowPair(y0, y1, u0, v0, d0, d1);
+                            });
 }
 
 }  // namespace zelk
