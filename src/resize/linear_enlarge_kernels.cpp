@@ -40,6 +40,7 @@ constexpr uint32_t kBlockBytes[2] = {18, 16};
 struct EnlargeMasks {
     uint8_t shuffle[2][3][16];  // byte pairs (a, b) of each value of a group
     int8_t weights[2][3][16];   // (1, 3) for a column at e = 12288, (3, 1) at 4096
+    int8_t tripled[2][3][16];   // the same times 3: (3, 9) and (9, 3)
 };
 
 constexpr EnlargeMasks MakeEnlargeMasks() {
@@ -55,6 +56,8 @@ constexpr EnlargeMasks MakeEnlargeMasks() {
                 const bool far = ((column + phase) & 1) == 0;  // e = 12288
                 masks.weights[phase][g][2 * t] = far ? 1 : 3;
                 masks.weights[phase][g][2 * t + 1] = far ? 3 : 1;
+                masks.tripled[phase][g][2 * t] = far ? 3 : 9;
+                masks.tripled[phase][g][2 * t + 1] = far ? 9 : 3;
             }
         }
     }
@@ -113,27 +116,39 @@ static inline __m256i Join(const uint8_t* low, const uint8_t* high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(low)), Load128(high), 1);
 }
 
-// h values of two value groups: group gl of the window at low, group gh of
-// the window at high (each a block's first pair).
-ZELK_ENLARGE_INLINE __m256i GroupPair(const uint8_t* low, int gl, const uint8_t* high, int gh,
-                                int phase) {
+// Byte pairs of two value groups: group gl of the window at low, group gh
+// of the window at high (each a block's first pair).
+ZELK_ENLARGE_INLINE __m256i GroupPairBytes(const uint8_t* low, int gl, const uint8_t* high, int gh,
+                                           int phase) {
     const __m256i windows = Join(low + kEnlargeWindow[phase][gl], high + kEnlargeWindow[phase][gh]);
     const __m256i shuffle = Join(kEnlargeMasks.shuffle[phase][gl], kEnlargeMasks.shuffle[phase][gh]);
-    const __m256i weights = Join(reinterpret_cast<const uint8_t*>(kEnlargeMasks.weights[phase][gl]),
-                                 reinterpret_cast<const uint8_t*>(kEnlargeMasks.weights[phase][gh]));
-    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(windows, shuffle), weights);
+    return _mm256_shuffle_epi8(windows, shuffle);
+}
+
+ZELK_ENLARGE_INLINE __m256i JoinWeights(const int8_t (*weights)[16], int gl, int gh) {
+    return Join(reinterpret_cast<const uint8_t*>(weights[gl]),
+                reinterpret_cast<const uint8_t*>(weights[gh]));
 }
 
 // Sixteen columns' value groups 0-5 as (0, 2), (1, 3), (4, 5): packing the
-// first two pairs gives groups 0-3 in order.
-ZELK_ENLARGE_INLINE void Values16(const uint8_t* row, int phase, __m256i* v) {
-    v[0] = GroupPair(row, 0, row, 2, phase);
-    v[1] = GroupPair(row, 1, row + 12, 0, phase);
-    v[2] = GroupPair(row + 12, 1, row + 12, 2, phase);
+// first two pairs gives groups 0-3 in order. h[k] and 3 h[k] of each.
+ZELK_ENLARGE_INLINE void Values16(const uint8_t* row, int phase, __m256i* h, __m256i* h3) {
+    const __m256i pairs[3] = {GroupPairBytes(row, 0, row, 2, phase),
+                              GroupPairBytes(row, 1, row + 12, 0, phase),
+                              GroupPairBytes(row + 12, 1, row + 12, 2, phase)};
+    const int groups[3][2] = {{0, 2}, {1, 0}, {1, 2}};
+    for (int k = 0; k < 3; ++k) {
+        h[k] = _mm256_maddubs_epi16(
+            pairs[k], JoinWeights(kEnlargeMasks.weights[phase], groups[k][0], groups[k][1]));
+        h3[k] = _mm256_maddubs_epi16(
+            pairs[k], JoinWeights(kEnlargeMasks.tripled[phase], groups[k][0], groups[k][1]));
+    }
 }
 
-static inline __m256i Near256(__m256i base, __m256i u) {
-    return _mm256_srli_epi16(_mm256_add_epi16(base, _mm256_add_epi16(u, u)), 4);
+// (x + 8) >> 4 as pmulhrsw(x, 2048) = (2048 x + 2^14) >> 15, exact for x
+// up to 4 * 1020: the rounding shift on the multiplier, off the shift unit.
+static inline __m256i Sixteenths256(__m256i x) {
+    return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(2048));
 }
 
 static inline void Store48(uint8_t* dst, __m256i v0, __m256i v1, __m256i v2) {
@@ -148,22 +163,167 @@ constexpr uint32_t kBlock16Bytes[2] = {12 + 18, 12 + 16};
 template <int phase, bool kUpper, bool kLower>
 ZELK_ENLARGE_INLINE void Block16(const uint8_t* upper, const uint8_t* lower, uint8_t* nearUpper,
                                  uint8_t* nearLower) {
-    __m256i u[3], l[3], b[3];
-    Values16(upper, phase, u);
-    Values16(lower, phase, l);
-    for (int k = 0; k < 3; ++k) {
-        b[k] = _mm256_add_epi16(_mm256_add_epi16(u[k], l[k]), _mm256_set1_epi16(8));
+    __m256i u[3], u3[3], l[3], l3[3];
+    Values16(upper, phase, u, u3);
+    Values16(lower, phase, l, l3);
+    if (kUpper) {
+        Store48(nearUpper, Sixteenths256(_mm256_add_epi16(u3[0], l[0])),
+                Sixteenths256(_mm256_add_epi16(u3[1], l[1])),
+                Sixteenths256(_mm256_add_epi16(u3[2], l[2])));
     }
-    if (kUpper) Store48(nearUpper, Near256(b[0], u[0]), Near256(b[1], u[1]), Near256(b[2], u[2]));
-    if (kLower) Store48(nearLower, Near256(b[0], l[0]), Near256(b[1], l[1]), Near256(b[2], l[2]));
+    if (kLower) {
+        Store48(nearLower, Sixteenths256(_mm256_add_epi16(u[0], l3[0])),
+                Sixteenths256(_mm256_add_epi16(u[1], l3[1])),
+                Sixteenths256(_mm256_add_epi16(u[2], l3[2])));
+    }
+}
+
+// Sixty-four columns from 32-byte windows, no lane inserts. The byte pairs
+// of value group g (values 8g to 8g + 7) lie within bytes 4g - phase to
+// 4g - phase + 15 of the block's first pair, and those of group g + 4
+// within the 16 bytes after them; so one 32-byte window at 4g - phase
+// serves groups g and g + 4, one per lane. Three groups are eight columns,
+// 12 bytes, so the windows' shuffles and weights repeat with g mod 3. A
+// phase 1 block reads the byte before its first pair: the row loop starts
+// those blocks at column 16 or later.
+struct WideMasks {
+    uint8_t shuffle[2][3][32];
+    int8_t weights[2][3][32];
+    int8_t tripled[2][3][32];
+};
+
+constexpr int EnlargeLeft(int phase, int value) {
+    return kEnlargeColumns[phase][(value / 3) % 8] + 12 * (value / 24) + value % 3;
+}
+
+constexpr WideMasks MakeWideMasks() {
+    WideMasks masks{};
+    for (int phase = 0; phase < 2; ++phase) {
+        for (int c = 0; c < 3; ++c) {
+            for (int lane = 0; lane < 2; ++lane) {
+                for (int t = 0; t < 8; ++t) {
+                    const int value = 8 * (c + 4 * lane) + t;
+                    const int a = EnlargeLeft(phase, value) - (4 * c - phase) - 16 * lane;
+                    const int k = 16 * lane + 2 * t;
+                    masks.shuffle[phase][c][k] = static_cast<uint8_t>(a);
+                    masks.shuffle[phase][c][k + 1] = static_cast<uint8_t>(a + 3);
+                    const bool far = ((value / 3 + phase) & 1) == 0;
+                    masks.weights[phase][c][k] = far ? 1 : 3;
+                    masks.weights[phase][c][k + 1] = far ? 3 : 1;
+                    masks.tripled[phase][c][k] = far ? 3 : 9;
+                    masks.tripled[phase][c][k + 1] = far ? 9 : 3;
+                }
+            }
+        }
+    }
+    return masks;
+}
+
+alignas(32) constexpr WideMasks kWideMasks = MakeWideMasks();
+
+// Bytes a 64-column block reads from its first pair: to the end of group
+// 19's window.
+constexpr uint32_t kBlock64Bytes[2] = {4 * 19 + 32, 4 * 19 - 1 + 32};
+
+struct WideRegisters {
+    __m256i shuffle[3];
+    __m256i weights[3];
+    __m256i tripled[3];
+};
+
+static inline WideRegisters LoadWideRegisters(int phase) {
+    WideRegisters r;
+    for (int c = 0; c < 3; ++c) {
+        r.shuffle[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideMasks.shuffle[phase][c]));
+        r.weights[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideMasks.weights[phase][c]));
+        r.tripled[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideMasks.tripled[phase][c]));
+    }
+    return r;
+}
+
+static inline __m256i Load256(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Groups g and g + 4 of both destination rows.
+template <int phase, bool kUpper, bool kLower>
+ZELK_ENLARGE_INLINE void WideGroups(const uint8_t* upper, const uint8_t* lower, int g,
+                                    const WideRegisters& r, __m256i* nearUpper,
+                                    __m256i* nearLower) {
+    const int c = g % 3;
+    const int at = 4 * g - phase;
+    const __m256i u = _mm256_shuffle_epi8(Load256(upper + at), r.shuffle[c]);
+    const __m256i l = _mm256_shuffle_epi8(Load256(lower + at), r.shuffle[c]);
+    if (kUpper) {
+        *nearUpper = Sixteenths256(_mm256_add_epi16(_mm256_maddubs_epi16(u, r.tripled[c]),
+                                                    _mm256_maddubs_epi16(l, r.weights[c])));
+    }
+    if (kLower) {
+        *nearLower = Sixteenths256(_mm256_add_epi16(_mm256_maddubs_epi16(u, r.weights[c]),
+                                                    _mm256_maddubs_epi16(l, r.tripled[c])));
+    }
+}
+
+// Groups 8k to 8k + 7 come as (8k, 8k + 4) ... (8k + 3, 8k + 7): packing
+// the first two and the last two gives (8k, 8k + 1 | 8k + 4, 8k + 5) and
+// (8k + 2, 8k + 3 | 8k + 6, 8k + 7), whose lanes then swap into place.
+static inline void Store64(uint8_t* dst, const __m256i* v) {
+    const __m256i a = _mm256_packus_epi16(v[0], v[1]);
+    const __m256i b = _mm256_packus_epi16(v[2], v[3]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+template <int phase, bool kUpper, bool kLower>
+ZELK_ENLARGE_INLINE void Block64(const uint8_t* upper, const uint8_t* lower, const WideRegisters& r,
+                                 uint8_t* nearUpper, uint8_t* nearLower) {
+    for (int k = 0; k < 3; ++k) {
+        __m256i u[4], l[4];
+        for (int q = 0; q < 4; ++q) {
+            WideGroups<phase, kUpper, kLower>(upper, lower, 8 * k + q, r, &u[q], &l[q]);
+        }
+        if (kUpper) Store64(nearUpper + 64 * k, u);
+        if (kLower) Store64(nearLower + 64 * k, l);
+    }
 }
 #endif
 
+// A cold destination line is read in before it is overwritten; asking for
+// the lines of the rows a later call writes overlaps those reads with this
+// call's arithmetic. Each request is at a byte the later call writes.
+struct AheadRows {
+    const uint8_t* upper;
+    const uint8_t* lower;
+};
+
+static inline void AskForLine(const AheadRows& ahead, size_t at) {
+    if (ahead.upper != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead.upper + at), _MM_HINT_T0);
+    if (ahead.lower != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead.lower + at), _MM_HINT_T0);
+}
+
 template <int phase, bool kUpper, bool kLower>
 static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, uint32_t readable,
-                        uint8_t* nearUpper, uint8_t* nearLower) {
+                        uint8_t* nearUpper, uint8_t* nearLower, const AheadRows& ahead) {
     uint32_t j = 0;
 #if ZELK_HAS_AVX2
+    // Phase 1 blocks of 64 columns read the byte before their first pair:
+    // they start after one block of 16.
+    if (phase == 1 && n >= 16 && kBlock16Bytes[phase] <= readable) {
+        Block16<phase, kUpper, kLower>(upper, lower, nearUpper, nearLower);
+        j = 16;
+    }
+    if (phase == 0 || j == 16) {
+        const WideRegisters r = LoadWideRegisters(phase);
+        for (; j + 64 <= n && 3 * (j / 2) + kBlock64Bytes[phase] <= readable; j += 64) {
+            const size_t at = 3 * static_cast<size_t>(j);
+            AskForLine(ahead, at);
+            AskForLine(ahead, at + 64);
+            AskForLine(ahead, at + 128);
+            Block64<phase, kUpper, kLower>(upper + at / 2, lower + at / 2, r,
+                                           kUpper ? nearUpper + at : nullptr,
+                                           kLower ? nearLower + at : nullptr);
+        }
+    }
     for (; j + 16 <= n && 3 * (j / 2) + kBlock16Bytes[phase] <= readable; j += 16) {
         const size_t at = 3 * static_cast<size_t>(j);
         Block16<phase, kUpper, kLower>(upper + at / 2, lower + at / 2,
@@ -173,6 +333,10 @@ static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, 
 #endif
     for (; j + 8 <= n && 3 * (j / 2) + kBlockBytes[phase] <= readable; j += 8) {
         const size_t at = 3 * static_cast<size_t>(j);
+#if !ZELK_HAS_AVX2
+        // Every other block: 48 bytes apart, so no line is missed.
+        if ((j & 8) == 0) AskForLine(ahead, at);
+#endif
         Block8<phase, kUpper, kLower>(upper + at / 2, lower + at / 2,
                                kUpper ? nearUpper + at : nullptr,
                                kLower ? nearLower + at : nullptr);
@@ -195,13 +359,14 @@ static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, 
 
 template <int phase>
 static inline void EnlargePhase(const uint8_t* upper, const uint8_t* lower, uint32_t n,
-                                uint32_t readable, uint8_t* nearUpper, uint8_t* nearLower) {
+                                uint32_t readable, uint8_t* nearUpper, uint8_t* nearLower,
+                                const AheadRows& ahead) {
     if (nearUpper != nullptr && nearLower != nullptr) {
-        EnlargeRows<phase, true, true>(upper, lower, n, readable, nearUpper, nearLower);
+        EnlargeRows<phase, true, true>(upper, lower, n, readable, nearUpper, nearLower, ahead);
     } else if (nearUpper != nullptr) {
-        EnlargeRows<phase, true, false>(upper, lower, n, readable, nearUpper, nullptr);
+        EnlargeRows<phase, true, false>(upper, lower, n, readable, nearUpper, nullptr, ahead);
     } else if (nearLower != nullptr) {
-        EnlargeRows<phase, false, true>(upper, lower, n, readable, nullptr, nearLower);
+        EnlargeRows<phase, false, true>(upper, lower, n, readable, nullptr, nearLower, ahead);
     }
 }
 
@@ -209,11 +374,13 @@ static inline void EnlargePhase(const uint8_t* upper, const uint8_t* lower, uint
 
 void LinearEnlargeTwofoldC3(const uint8_t* upper, const uint8_t* lower, uint32_t n,
                             uint32_t phase, uint32_t readable, uint8_t* nearUpper,
-                            uint8_t* nearLower) {
+                            uint8_t* nearLower, const uint8_t* aheadUpper,
+                            const uint8_t* aheadLower) {
+    const AheadRows ahead = {aheadUpper, aheadLower};
     if (phase == 0) {
-        EnlargePhase<0>(upper, lower, n, readable, nearUpper, nearLower);
+        EnlargePhase<0>(upper, lower, n, readable, nearUpper, nearLower, ahead);
     } else {
-        EnlargePhase<1>(upper, lower, n, readable, nearUpper, nearLower);
+        EnlargePhase<1>(upper, lower, n, readable, nearUpper, nearLower, ahead);
     }
 }
 

@@ -67,10 +67,12 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
     /* above and below them (each at the first column's left pixel): nearUpper, the row   */   \
     /* at e = 4096, and nearLower, the row at e = 12288, either one null if not wanted.   */   \
     /* Phase 0 when the first column is at e = 12288, 1 at e = 4096. At most readable     */   \
-    /* bytes of each row are read.                                                         */   \
+    /* bytes of each row are read. aheadUpper and aheadLower (either null) are destination */   \
+    /* rows a later call writes: their lines at these columns are asked for on the way.    */   \
     void LinearEnlargeTwofoldC3(const uint8_t* upper, const uint8_t* lower, uint32_t n,          \
                                 uint32_t phase, uint32_t readable, uint8_t* nearUpper,           \
-                                uint8_t* nearLower);                                             \
+                                uint8_t* nearLower, const uint8_t* aheadUpper,                   \
+                                const uint8_t* aheadLower);                                      \
     }                                                                                           \
     }
 

@@ -203,17 +203,21 @@ static void EnlargeTwofold(const LinearRowsPlan& plan, uint32_t phase) {
         const uint8_t* upper = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i));
         const uint8_t* lower = OffsetBy(upper, step);
         uint8_t* out = OffsetBy(plan.dst, dstStep * i);
+        const bool pair = plan.vWeights[i] != kFarWeight && i + 1 < plan.height && together;
+        const int32_t next = i + (pair ? 2 : 1);
+        // The two region rows after this call's, where there are such rows.
+        const uint8_t* aheadUpper = next < plan.height ? OffsetBy(plan.dst, dstStep * next) : nullptr;
+        const uint8_t* aheadLower =
+            next + 1 < plan.height ? OffsetBy(plan.dst, dstStep * (next + 1)) : nullptr;
         if (plan.vWeights[i] == kFarWeight) {
-            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, nullptr, out);
-            i += 1;
-        } else if (i + 1 < plan.height && together) {
-            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, out,
-                                   OffsetBy(out, dstStep));
-            i += 2;
+            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, nullptr, out,
+                                   aheadUpper, aheadLower);
         } else {
-            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, out, nullptr);
-            i += 1;
+            LinearEnlargeTwofoldC3(upper, lower, plan.width, phase, readable, out,
+                                   pair ? OffsetBy(out, dstStep) : nullptr, aheadUpper,
+                                   aheadLower);
         }
+        i = next;
     }
 }
 #endif
