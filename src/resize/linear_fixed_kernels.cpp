@@ -259,12 +259,15 @@ static inline __m256i VerticalValues256(const int16_t* upper, const int16_t* low
 // other row's weight.
 template <bool kHalf>
 static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const int16_t* base,
-                               const int16_t* other) {
+                               const int16_t* other, const uint8_t* ahead) {
     size_t m = 0;
 #if ZELK_HAS_AVX2
     const __m256i fourE256 = _mm256_set1_epi16(static_cast<int16_t>(kHalf ? 0 : 4 * e));
     // Two 32-byte stores per step: the loop control is shared by twice the
     // work, which the front end otherwise spends a fifth of its slots on.
+    // No requests for the next row here: at this tier they cost the hot
+    // frame more than they gain the cold one.
+    (void)ahead;
     for (; m + 64 <= count; m += 64) {
         const __m256i v0 = VerticalValues256<kHalf>(base + m, other + m, fourE256);
         const __m256i v1 = VerticalValues256<kHalf>(base + m + 16, other + m + 16, fourE256);
@@ -290,6 +293,12 @@ static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const in
     const int16_t* o = other;
     uint8_t* const end = dst + (count & ~31u);
     for (uint8_t* d = dst; d != end; b += 32, o += 32, d += 32) {
+        // A cold destination line is read in before it is overwritten:
+        // asking for the next row's lines overlaps that with this row.
+        const size_t at = static_cast<size_t>(d - dst);
+        if (ahead != nullptr && (at & 32) == 0) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + at), _MM_HINT_T0);
+        }
         const __m128i v0 = VerticalValues<kHalf>(LoadRow(b), LoadRow(o), fourE);
         const __m128i v1 = VerticalValues<kHalf>(LoadRow(b + 8), LoadRow(o + 8), fourE);
         const __m128i v2 = VerticalValues<kHalf>(LoadRow(b + 16), LoadRow(o + 16), fourE);
@@ -354,14 +363,14 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
 }
 
 void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper,
-                        const int16_t* lower) {
+                        const int16_t* lower, const uint8_t* ahead) {
     const int32_t e = weight;
     if (e == kLinearWeightOne / 2) {
-        VerticalRow<true>(dst, count, e, upper, lower);
+        VerticalRow<true>(dst, count, e, upper, lower, ahead);
     } else if (e < kLinearWeightOne / 2) {
-        VerticalRow<false>(dst, count, e, upper, lower);
+        VerticalRow<false>(dst, count, e, upper, lower, ahead);
     } else {
-        VerticalRow<false>(dst, count, kLinearWeightOne - e, lower, upper);
+        VerticalRow<false>(dst, count, kLinearWeightOne - e, lower, upper, ahead);
     }
 }
 

@@ -50,9 +50,10 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
                                 const int16_t* weightPairs, int16_t* out, uint32_t wideColumns, \
                                 const int16_t* channelWeights);                                 \
     /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */   \
-    /* buffers must be 16-byte aligned.                                                    */   \
+    /* buffers must be 16-byte aligned. ahead (or null) is a destination row a later call  */   \
+    /* writes as many bytes of: the 128-bit tiers ask for its lines on the way.            */   \
     void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper, \
-                            const int16_t* lower);                                              \
+                            const int16_t* lower, const uint8_t* ahead);                        \
     /* n pixels of a twofold reduction in both directions (every weight one half), from    */   \
     /* the 6n bytes of two source rows that start at their first pixel pair. The SSE2      */   \
     /* tier defines it too, with its float rounding.                                       */   \

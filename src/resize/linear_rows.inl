@@ -52,6 +52,22 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
 #endif
 }
 
+// Region row i from the two row buffers. At the fixed-point tiers the
+// lines of region row i + 1, which the next row's pass writes, are asked
+// for on the way.
+static inline void VerticalPassOfRow(const LinearRowsPlan& plan, int32_t i,
+                                     const LinearSample* upper, const LinearSample* lower) {
+    uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);
+#if ZELK_LINEAR_FLOAT_TIER
+    LinearVerticalPass(out, 3 * plan.width, plan.vWeights[i], upper, lower);
+#else
+    const uint8_t* ahead =
+        i + 1 < plan.height ? OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * (i + 1))
+                            : nullptr;
+    LinearVerticalPass(out, 3 * plan.width, plan.vWeights[i], upper, lower, ahead);
+#endif
+}
+
 #if ZELK_LINEAR_TWOFOLD
 #if ZELK_LINEAR_FLOAT_TIER
 static inline bool IsHalfColumn(const LinearRowsPlan& plan, uint32_t j) {
@@ -269,10 +285,7 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
             upper = lower;
             lower = swap;
             HorizontalPass(plan, r + step, lower);
-            for (uint32_t q = 0; q < count; ++q) {
-                LinearVerticalPass(OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * (i + q)),
-                                   3 * plan.width, plan.vWeights[i + q], upper, lower);
-            }
+            for (uint32_t q = 0; q < count; ++q) VerticalPassOfRow(plan, i + q, upper, lower);
         } else {
             avx2::LinearFusedRows rows;
             rows.upperRow = OffsetBy(plan.origin, r);
@@ -290,7 +303,7 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
                 for (uint32_t q = 0; q < count; ++q) {
                     LinearVerticalPass(rows.dst[q] + 3 * static_cast<size_t>(done), tailValues,
                                        rows.weight[q], upper + 3 * static_cast<size_t>(done),
-                                       lower + 3 * static_cast<size_t>(done));
+                                       lower + 3 * static_cast<size_t>(done), nullptr);
                 }
             }
         }
@@ -330,7 +343,6 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
     const int64_t firstOffset = step * LoadInt32(plan.rowIndices);
     HorizontalPass(plan, firstOffset, lower);
     int64_t prev = step > 0 ? firstOffset - 1 : firstOffset + 1;
-    const uint32_t count = 3 * plan.width;
     for (int32_t i = 0; i < plan.height; ++i) {
         const int64_t r = step * LoadInt32(plan.rowIndices + i);
         const bool advanced = step > 0 ? r > prev : r < prev;
@@ -343,8 +355,7 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
             if (skipped) HorizontalPass(plan, r, upper);
             prev = r;
         }
-        LinearVerticalPass(OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i), count,
-                           plan.vWeights[i], upper, lower);
+        VerticalPassOfRow(plan, i, upper, lower);
     }
 }
 

@@ -19,7 +19,8 @@ namespace {
 
 using FixedHorizontalFn = void(const uint8_t*, uint32_t, const int32_t*, const int16_t*, int16_t*,
                                uint32_t, const int16_t*);
-using FixedVerticalFn = void(uint8_t*, uint32_t, int16_t, const int16_t*, const int16_t*);
+using FixedVerticalFn = void(uint8_t*, uint32_t, int16_t, const int16_t*, const int16_t*,
+                             const uint8_t*);
 using FloatHorizontalFn = void(const uint8_t*, uint32_t, const int32_t*, const float*, float*);
 using FloatVerticalFn = void(uint8_t*, uint32_t, float, const float*, const float*);
 
@@ -70,6 +71,7 @@ TEST_P(FixedKernels, VerticalPassForEveryWeight) {
     for (uint32_t count : {0u, 1u, 7u, 8u, 15u, 16u, 31u, 32u, 63u, 75u}) {
         AlignedRow<int16_t> upper(count), lower(count);
         std::vector<uint8_t> out(count + 8, 0xC3);
+        const std::vector<uint8_t> nextRow(count + 1, 0x5A);  // asked for, never written
         const int32_t stride = count < 32 ? 37 : 1;
         for (int32_t e = 0; e <= 16384; e = e < 16384 && e + stride > 16384 ? 16384 : e + stride) {
             for (uint32_t m = 0; m < count; ++m) {
@@ -78,7 +80,8 @@ TEST_P(FixedKernels, VerticalPassForEveryWeight) {
                 lower.data[m] =
                     static_cast<int16_t>(m < 4 ? 16320 * (m >> 1) : rng.Range(0, 16320));
             }
-            vertical()(out.data(), count, static_cast<int16_t>(e), upper.data, lower.data);
+            vertical()(out.data(), count, static_cast<int16_t>(e), upper.data, lower.data,
+                       nextRow.data());
             for (uint32_t m = 0; m < count; ++m) {
                 ASSERT_EQ(out[m], ref::FixedVertical(upper.data[m], lower.data[m], e))
                     << "e " << e << " value " << m << " T " << upper.data[m] << " B "
@@ -97,12 +100,12 @@ TEST_P(FixedKernels, VerticalWorkedValues) {
     std::memcpy(upper.data, t, sizeof t);
     for (int m = 0; m < 8; ++m) lower.data[m] = static_cast<int16_t>(16320 - t[m]);
     uint8_t out[8];
-    vertical()(out, 8, 0, upper.data, lower.data);
+    vertical()(out, 8, 0, upper.data, lower.data, nullptr);
     EXPECT_EQ(0, std::memcmp(out, want, 8));
     for (int16_t e : {int16_t(0), int16_t(1), int16_t(8192), int16_t(16383), int16_t(16384)}) {
         for (int m = 0; m < 8; ++m)
             upper.data[m] = lower.data[m] = static_cast<int16_t>(64 * (m * 36 + 3));
-        vertical()(out, 8, e, upper.data, lower.data);
+        vertical()(out, 8, e, upper.data, lower.data, nullptr);
         for (int m = 0; m < 8; ++m) EXPECT_EQ(out[m], m * 36 + 3) << "e " << e;
     }
 }
