@@ -327,8 +327,13 @@ static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const in
 
 void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets,
                             const int16_t* weightPairs, int16_t* out, uint32_t wideColumns,
-                            const int16_t* channelWeights) {
+                            const int16_t* channelWeights, const uint8_t* aheadRow) {
     uint32_t j = 0;
+#if ZELK_HAS_AVX2
+    // No requests for the later row here: at this tier they cost the hot
+    // frame more than they gain the cold one.
+    (void)aheadRow;
+#endif
     if (channelWeights != nullptr) {
         const uint32_t wide = wideColumns < n ? wideColumns : n;
 #if ZELK_HAS_AVX2
@@ -346,7 +351,23 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
             j = TwofoldBlocks<1>(row, wide, columnOffsets, channelWeights, out);
         }
 #endif
+#if !ZELK_HAS_AVX2
+        // The rows of a frame that comes from memory are read one after
+        // another faster than the hardware prefetcher brings them: every
+        // other block asks for the later row's lines under its columns
+        // (16 columns span at most 96 bytes below a twofold reduction), up
+        // to the row's last pair, which that pass reads.
+        const int32_t lastPair = n > 0 ? LoadInt32(columnOffsets + n - 1) : 0;
+#endif
         for (; j + 8 <= wide; j += 8) {
+#if !ZELK_HAS_AVX2
+            if (aheadRow != nullptr && (j & 8) == 0) {
+                const int32_t at = LoadInt32(columnOffsets + j);
+                const int32_t far = at + 64 < lastPair ? at + 64 : lastPair;
+                _mm_prefetch(reinterpret_cast<const char*>(aheadRow + at), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(aheadRow + far), _MM_HINT_T0);
+            }
+#endif
             HorizontalBlock8(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
                              out + 3 * static_cast<size_t>(j));
         }

@@ -45,10 +45,12 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
     void BuildLinearAxis(AxisMap* map, int16_t* weights, int32_t radius, int32_t pairs);        \
     /* One source row into a Q6 row buffer. The first wideColumns columns may be loaded    */   \
     /* 8 bytes at a time (their pair plus 2 bytes still inside the row); channelWeights,   */   \
-    /* when not null, holds each column's e three times (one per channel value).           */   \
+    /* when not null, holds each column's e three times (one per channel value). aheadRow  */   \
+    /* (or null) is a source row a later pass reads at the same offsets: the 128-bit tiers */   \
+    /* ask for its lines on the way.                                                       */   \
     void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets,   \
                                 const int16_t* weightPairs, int16_t* out, uint32_t wideColumns, \
-                                const int16_t* channelWeights);                                 \
+                                const int16_t* channelWeights, const uint8_t* aheadRow);        \
     /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */   \
     /* buffers must be 16-byte aligned. ahead (or null) is a destination row a later call  */   \
     /* writes as many bytes of: the 128-bit tiers ask for its lines on the way.            */   \

@@ -30,10 +30,13 @@ struct LinearRowsPlan {
 #endif
 };
 
+// One source row into a row buffer; aheadRow (or null) is the source row of
+// the next pass.
 static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
-                                  LinearSample* out) {
+                                  LinearSample* out, const uint8_t* aheadRow) {
     const uint8_t* row = OffsetBy(plan.origin, rowOffset);
 #if ZELK_LINEAR_FLOAT_TIER
+    (void)aheadRow;
     LinearHorizontalPassC3(row, plan.width, plan.columnOffsets, plan.hWeights, out);
 #elif ZELK_HAS_AVX2
     const uint32_t done = plan.windows->blocks * plan.windows->blockColumns;
@@ -45,10 +48,10 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
                            plan.hWeights + 2 * static_cast<size_t>(done),
                            out + 3 * static_cast<size_t>(done),
                            plan.wideColumns > done ? plan.wideColumns - done : 0,
-                           plan.channelWeights + 3 * static_cast<size_t>(done));
+                           plan.channelWeights + 3 * static_cast<size_t>(done), aheadRow);
 #else
     LinearHorizontalPassC3(row, plan.width, plan.columnOffsets, plan.hWeights, out,
-                           plan.wideColumns, plan.channelWeights);
+                           plan.wideColumns, plan.channelWeights, aheadRow);
 #endif
 }
 
@@ -246,7 +249,7 @@ static inline void HorizontalTail(const LinearRowsPlan& plan, uint32_t done, con
                            plan.hWeights + 2 * static_cast<size_t>(done),
                            out + 3 * static_cast<size_t>(done),
                            plan.wideColumns > done ? plan.wideColumns - done : 0,
-                           plan.channelWeights + 3 * static_cast<size_t>(done));
+                           plan.channelWeights + 3 * static_cast<size_t>(done), nullptr);
 }
 
 // The row loop with both passes fused over the plan's blocks for groups of
@@ -284,7 +287,7 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
             int16_t* swap = upper;
             upper = lower;
             lower = swap;
-            HorizontalPass(plan, r + step, lower);
+            HorizontalPass(plan, r + step, lower, nullptr);
             for (uint32_t q = 0; q < count; ++q) VerticalPassOfRow(plan, i + q, upper, lower);
         } else {
             avx2::LinearFusedRows rows;
@@ -341,8 +344,9 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
     LinearSample* upper = plan.first;
     LinearSample* lower = plan.second;
     const int64_t firstOffset = step * LoadInt32(plan.rowIndices);
-    HorizontalPass(plan, firstOffset, lower);
+    HorizontalPass(plan, firstOffset, lower, nullptr);
     int64_t prev = step > 0 ? firstOffset - 1 : firstOffset + 1;
+    int32_t next = 0;  // the first region row after i with another upper row
     for (int32_t i = 0; i < plan.height; ++i) {
         const int64_t r = step * LoadInt32(plan.rowIndices + i);
         const bool advanced = step > 0 ? r > prev : r < prev;
@@ -350,9 +354,18 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
             LinearSample* swap = upper;
             upper = lower;
             lower = swap;
-            HorizontalPass(plan, r + step, lower);
+            // The row that region row's passes start with: its lower row,
+            // which the region reads.
+            if (next <= i) next = i + 1;
+            const int32_t index = LoadInt32(plan.rowIndices + i);
+            while (next < plan.height && LoadInt32(plan.rowIndices + next) == index) ++next;
+            const uint8_t* following =
+                next < plan.height
+                    ? OffsetBy(plan.origin, step * LoadInt32(plan.rowIndices + next) + step)
+                    : nullptr;
             const bool skipped = step > 0 ? r > prev + step : r < prev + step;
-            if (skipped) HorizontalPass(plan, r, upper);
+            HorizontalPass(plan, r + step, lower, skipped ? OffsetBy(plan.origin, r) : following);
+            if (skipped) HorizontalPass(plan, r, upper, following);
             prev = r;
         }
         VerticalPassOfRow(plan, i, upper, lower);

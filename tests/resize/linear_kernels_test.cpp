@@ -18,7 +18,7 @@ namespace test {
 namespace {
 
 using FixedHorizontalFn = void(const uint8_t*, uint32_t, const int32_t*, const int16_t*, int16_t*,
-                               uint32_t, const int16_t*);
+                               uint32_t, const int16_t*, const uint8_t*);
 using FixedVerticalFn = void(uint8_t*, uint32_t, int16_t, const int16_t*, const int16_t*,
                              const uint8_t*);
 using FloatHorizontalFn = void(const uint8_t*, uint32_t, const int32_t*, const float*, float*);
@@ -138,7 +138,8 @@ TEST_P(FixedKernels, HorizontalPassForEveryWeight) {
                 const uint32_t wide = variant == 0 ? safe : variant == 1 ? safe / 2 : 0;
                 const int16_t* channelWeights = variant == 2 ? nullptr : lanes.data();
                 std::memset(out.bytes.data(), 0xAB, out.bytes.size());
-                horizontal()(row, n, offsets.data(), pairs.data(), out.data, wide, channelWeights);
+                horizontal()(row, n, offsets.data(), pairs.data(), out.data, wide, channelWeights,
+                             row);
                 for (uint32_t j = 0; j < n; ++j) {
                     for (int c = 0; c < 3; ++c) {
                         const uint8_t a = row[offsets[j] + c];
@@ -178,7 +179,8 @@ TEST_P(FixedKernels, HorizontalPassOfATwofoldEnlargement) {
                     lanes[3 * j] = lanes[3 * j + 1] = lanes[3 * j + 2] = static_cast<int16_t>(e);
                 }
                 AlignedRow<int16_t> out(3 * n, 0);
-                horizontal()(row, n, offsets.data(), pairs.data(), out.data, safe, lanes.data());
+                horizontal()(row, n, offsets.data(), pairs.data(), out.data, safe, lanes.data(),
+                             nullptr);
                 for (uint32_t j = 0; j < n; ++j) {
                     for (int c = 0; c < 3; ++c) {
                         const uint8_t a = row[offsets[j] + c];
@@ -200,7 +202,7 @@ TEST_P(FixedKernels, HorizontalWorkedValues) {
     const int32_t offsets[3] = {0, 0, 6};
     const int16_t pairs[6] = {16384, 0, 16384, 0, 1, 16383};
     int16_t out[9];
-    horizontal()(row, 3, offsets, pairs, out, 0, nullptr);
+    horizontal()(row, 3, offsets, pairs, out, 0, nullptr, nullptr);
     const int16_t want[9] = {0, 6400, 16320, 0, 6400, 16320, 16320, 16320, 16320};
     EXPECT_EQ(0, std::memcmp(out, want, sizeof want));
 }
