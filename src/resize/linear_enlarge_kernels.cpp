@@ -9,7 +9,9 @@
 // is exactly (3 * hT + hB + 8) >> 4 (e = 4096) or (hT + 3 * hB + 8) >> 4
 // (e = 12288). So pmaddubsw with byte weights (3, 1) or (1, 3) gives h
 // straight from the byte pairs, and each pair of source rows gives the two
-// destination rows between them with no row buffers.
+// destination rows between them with no row buffers. The AVX2 blocks take
+// 3h from the same weights tripled and round with a multiply, which there
+// measured faster than additions and a shift; at 128 bits it is slower.
 //
 // Columns run in one of two phases from the interior's first column:
 // phase 0 starts at e = 12288 (left pixels at byte offsets 0, 3, 3, 6, 6,
@@ -231,12 +233,16 @@ struct WideRegisters {
     __m256i tripled[3];
 };
 
+static inline __m256i Load256Aligned(const void* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 static inline WideRegisters LoadWideRegisters(int phase) {
     WideRegisters r;
     for (int c = 0; c < 3; ++c) {
-        r.shuffle[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideMasks.shuffle[phase][c]));
-        r.weights[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideMasks.weights[phase][c]));
-        r.tripled[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kWideMasks.tripled[phase][c]));
+        r.shuffle[c] = Load256Aligned(kWideMasks.shuffle[phase][c]);
+        r.weights[c] = Load256Aligned(kWideMasks.weights[phase][c]);
+        r.tripled[c] = Load256Aligned(kWideMasks.tripled[phase][c]);
     }
     return r;
 }
@@ -270,8 +276,9 @@ ZELK_ENLARGE_INLINE void WideGroups(const uint8_t* upper, const uint8_t* lower, 
 static inline void Store64(uint8_t* dst, const __m256i* v) {
     const __m256i a = _mm256_packus_epi16(v[0], v[1]);
     const __m256i b = _mm256_packus_epi16(v[2], v[3]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permute2x128_si256(a, b, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_permute2x128_si256(a, b, 0x31));
+    __m256i* out = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(a, b, 0x31));
 }
 
 template <int phase, bool kUpper, bool kLower>
@@ -297,8 +304,12 @@ struct AheadRows {
 };
 
 static inline void AskForLine(const AheadRows& ahead, size_t at) {
-    if (ahead.upper != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead.upper + at), _MM_HINT_T0);
-    if (ahead.lower != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead.lower + at), _MM_HINT_T0);
+    if (ahead.upper != nullptr) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead.upper + at), _MM_HINT_T0);
+    }
+    if (ahead.lower != nullptr) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead.lower + at), _MM_HINT_T0);
+    }
 }
 
 template <int phase, bool kUpper, bool kLower>

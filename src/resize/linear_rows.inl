@@ -225,7 +225,8 @@ static void EnlargeTwofold(const LinearRowsPlan& plan, uint32_t phase) {
         const bool pair = plan.vWeights[i] != kFarWeight && i + 1 < plan.height && together;
         const int32_t next = i + (pair ? 2 : 1);
         // The two region rows after this call's, where there are such rows.
-        const uint8_t* aheadUpper = next < plan.height ? OffsetBy(plan.dst, dstStep * next) : nullptr;
+        const uint8_t* aheadUpper =
+            next < plan.height ? OffsetBy(plan.dst, dstStep * next) : nullptr;
         const uint8_t* aheadLower =
             next + 1 < plan.height ? OffsetBy(plan.dst, dstStep * (next + 1)) : nullptr;
         if (plan.vWeights[i] == kFarWeight) {
