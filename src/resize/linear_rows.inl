@@ -55,9 +55,9 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
 #endif
 }
 
-// Region row i from the two row buffers. At the fixed-point tiers the
-// lines of region row i + 1, which the next row's pass writes, are asked
-// for on the way.
+// Region row i from the two row buffers. The fixed-point kernels get
+// region row i + 1, which the next row's pass writes, to ask for its lines
+// on the way (the 128-bit tiers do).
 static inline void VerticalPassOfRow(const LinearRowsPlan& plan, int32_t i,
                                      const LinearSample* upper, const LinearSample* lower) {
     uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);
