@@ -119,9 +119,10 @@ constexpr uint32_t kPrefetchRowBytes = 2048;
 #else
 // The fixed-point kernels ask for the next pair in memory order, into the
 // first-level cache: up to rows of 16 KiB, whose pair fits the 32 KiB of
-// the smallest such cache of the processors these tiers run on. Frames of
-// 640x480 to 5120x2880 then took 2-30% less time, hot and cold; with rows
-// of 19 KiB and more the pair no longer fits and the requests cost 7-12%.
+// the smallest such cache of the processors these tiers run on. Sources
+// of 1280x720 to 5120x2880 (rows of 3.75 to 15 KiB) then took 2-28% less
+// time, hot and cold; with rows of 19 KiB and more the pair no longer fits
+// and the requests cost 7-12%.
 constexpr uint32_t kPrefetchRowBytes = 16384;
 #endif
 
