@@ -371,6 +371,16 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
             HorizontalBlock8(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
                              out + 3 * static_cast<size_t>(j));
         }
+        // The wide columns left over: one more block ending at the last of
+        // them, over some columns this call has just done (the same values
+        // again), rather than column by column.
+        if (j < wide && wide >= 8) {
+            const uint32_t last = wide - 8;
+            HorizontalBlock8(row, columnOffsets + last,
+                             channelWeights + 3 * static_cast<size_t>(last),
+                             out + 3 * static_cast<size_t>(last));
+            j = wide;
+        }
     }
     for (; j < n; ++j) {
         const uint8_t* p = row + LoadInt32(columnOffsets + j);
