@@ -24,6 +24,7 @@
 
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
+#include "resize/linear_twofold_columns.h"
 
 namespace zelk {
 namespace ZELK_TIER {
@@ -33,16 +34,14 @@ namespace {
 // The block kernels go inline into their row loops, phase and rows fixed.
 #define ZELK_ENLARGE_INLINE static inline __attribute__((always_inline))
 
-constexpr int kEnlargeColumns[2][8] = {{0, 3, 3, 6, 6, 9, 9, 12}, {0, 0, 3, 3, 6, 6, 9, 9}};
-// Start of each value group's window, from the block's first pair.
-constexpr int kEnlargeWindow[2][3] = {{0, 0, 2}, {0, 0, 0}};
 // Bytes an eight-column block reads from its first pair, per phase.
 constexpr uint32_t kBlockBytes[2] = {18, 16};
 
+// The byte pairs of each group come from kTwofoldMasks; these are their
+// weights.
 struct EnlargeMasks {
-    uint8_t shuffle[2][3][16];  // byte pairs (a, b) of each value of a group
-    int8_t weights[2][3][16];   // (1, 3) for a column at e = 12288, (3, 1) at 4096
-    int8_t tripled[2][3][16];   // the same times 3: (3, 9) and (9, 3)
+    int8_t weights[2][3][16];  // (1, 3) for a column at e = 12288, (3, 1) at 4096
+    int8_t tripled[2][3][16];  // the same times 3: (3, 9) and (9, 3)
 };
 
 constexpr EnlargeMasks MakeEnlargeMasks() {
@@ -50,11 +49,7 @@ constexpr EnlargeMasks MakeEnlargeMasks() {
     for (int phase = 0; phase < 2; ++phase) {
         for (int g = 0; g < 3; ++g) {
             for (int t = 0; t < 8; ++t) {
-                const int value = 8 * g + t;
-                const int column = value / 3;
-                const int a = kEnlargeColumns[phase][column] + value % 3 - kEnlargeWindow[phase][g];
-                masks.shuffle[phase][g][2 * t] = static_cast<uint8_t>(a);
-                masks.shuffle[phase][g][2 * t + 1] = static_cast<uint8_t>(a + 3);
+                const int column = (8 * g + t) / 3;
                 const bool far = ((column + phase) & 1) == 0;  // e = 12288
                 masks.weights[phase][g][2 * t] = far ? 1 : 3;
                 masks.weights[phase][g][2 * t + 1] = far ? 3 : 1;
@@ -74,8 +69,8 @@ static inline __m128i Load128(const void* p) {
 
 // The eight h values of value group g of the block at `row`.
 ZELK_ENLARGE_INLINE __m128i GroupValues(const uint8_t* row, int phase, int g) {
-    const __m128i window = Load128(row + kEnlargeWindow[phase][g]);
-    const __m128i pairs = _mm_shuffle_epi8(window, Load128(kEnlargeMasks.shuffle[phase][g]));
+    const __m128i window = Load128(row + kTwofoldWindow[phase][g]);
+    const __m128i pairs = _mm_shuffle_epi8(window, Load128(kTwofoldMasks.group[phase][g]));
     return _mm_maddubs_epi16(pairs, Load128(kEnlargeMasks.weights[phase][g]));
 }
 
@@ -88,6 +83,15 @@ static inline __m128i Base(__m128i u, __m128i l) {
     return _mm_add_epi16(_mm_add_epi16(u, l), _mm_set1_epi16(8));
 }
 
+// The 24 bytes of the row near the values `near`, base = u + l + 8.
+static inline void StoreNear24(uint8_t* dst, const __m128i* base, const __m128i* near) {
+    const __m128i v0 = NearUpper(base[0], near[0]);
+    const __m128i v1 = NearUpper(base[1], near[1]);
+    const __m128i v2 = NearUpper(base[2], near[2]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v0, v1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm_packus_epi16(v2, v2));
+}
+
 template <int phase, bool kUpper, bool kLower>
 ZELK_ENLARGE_INLINE void Block8(const uint8_t* upper, const uint8_t* lower, uint8_t* nearUpper,
                                 uint8_t* nearLower) {
@@ -97,20 +101,8 @@ ZELK_ENLARGE_INLINE void Block8(const uint8_t* upper, const uint8_t* lower, uint
         l[g] = GroupValues(lower, phase, g);
         b[g] = Base(u[g], l[g]);
     }
-    if (kUpper) {
-        const __m128i v0 = NearUpper(b[0], u[0]);
-        const __m128i v1 = NearUpper(b[1], u[1]);
-        const __m128i v2 = NearUpper(b[2], u[2]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(nearUpper), _mm_packus_epi16(v0, v1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(nearUpper + 16), _mm_packus_epi16(v2, v2));
-    }
-    if (kLower) {
-        const __m128i v0 = NearUpper(b[0], l[0]);
-        const __m128i v1 = NearUpper(b[1], l[1]);
-        const __m128i v2 = NearUpper(b[2], l[2]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(nearLower), _mm_packus_epi16(v0, v1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(nearLower + 16), _mm_packus_epi16(v2, v2));
-    }
+    if (kUpper) StoreNear24(nearUpper, b, u);
+    if (kLower) StoreNear24(nearLower, b, l);
 }
 
 #if ZELK_HAS_AVX2
@@ -122,8 +114,8 @@ static inline __m256i Join(const uint8_t* low, const uint8_t* high) {
 // of the window at high (each a block's first pair).
 ZELK_ENLARGE_INLINE __m256i GroupPairBytes(const uint8_t* low, int gl, const uint8_t* high, int gh,
                                            int phase) {
-    const __m256i windows = Join(low + kEnlargeWindow[phase][gl], high + kEnlargeWindow[phase][gh]);
-    const __m256i shuffle = Join(kEnlargeMasks.shuffle[phase][gl], kEnlargeMasks.shuffle[phase][gh]);
+    const __m256i windows = Join(low + kTwofoldWindow[phase][gl], high + kTwofoldWindow[phase][gh]);
+    const __m256i shuffle = Join(kTwofoldMasks.group[phase][gl], kTwofoldMasks.group[phase][gh]);
     return _mm256_shuffle_epi8(windows, shuffle);
 }
 
@@ -195,7 +187,7 @@ struct WideMasks {
 };
 
 constexpr int EnlargeLeft(int phase, int value) {
-    return kEnlargeColumns[phase][(value / 3) % 8] + 12 * (value / 24) + value % 3;
+    return kTwofoldColumns[phase][(value / 3) % 8] + 12 * (value / 24) + value % 3;
 }
 
 constexpr WideMasks MakeWideMasks() {

@@ -32,6 +32,7 @@
 
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
+#include "resize/linear_twofold_columns.h"
 
 namespace zelk {
 namespace ZELK_TIER {
@@ -148,39 +149,12 @@ static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets, 
 }
 
 #if !ZELK_HAS_AVX2
-// Eight columns of a twofold enlargement, whose left pixels run k - 1, k,
-// k, k + 1, k + 1, ... from a column of either parity: column offsets 0, 3,
-// 3, 6, 6, 9, 9, 12 or 0, 0, 3, 3, 6, 6, 9, 9 from the first. All their
-// pairs then lie within 18 source bytes, so one 16-byte window, or two
+// Eight columns of a twofold enlargement (linear_twofold_columns.h): all
+// their pairs lie within 18 source bytes, so one 16-byte window, or two
 // overlapping ones at the first pair and 2 bytes on, hold every pair, and
 // one shuffle per eight values gathers them instead of two. The windows
 // end before the last column's pair and the 2 bytes after it, which the
 // block loop may read.
-static constexpr int kTwofoldColumns[2][8] = {{0, 3, 3, 6, 6, 9, 9, 12},
-                                              {0, 0, 3, 3, 6, 6, 9, 9}};
-static constexpr int kTwofoldWindow[2][3] = {{0, 0, 2}, {0, 0, 0}};  // per value group
-
-struct TwofoldMasks {
-    uint8_t group[2][3][16];
-};
-
-constexpr TwofoldMasks MakeTwofoldMasks() {
-    TwofoldMasks masks{};
-    for (int phase = 0; phase < 2; ++phase) {
-        for (int g = 0; g < 3; ++g) {
-            for (int t = 0; t < 8; ++t) {
-                const int value = 8 * g + t;
-                const int a = kTwofoldColumns[phase][value / 3] + value % 3 -
-                              kTwofoldWindow[phase][g];
-                masks.group[phase][g][2 * t] = static_cast<uint8_t>(a);
-                masks.group[phase][g][2 * t + 1] = static_cast<uint8_t>(a + 3);
-            }
-        }
-    }
-    return masks;
-}
-
-alignas(16) static constexpr TwofoldMasks kTwofoldMasks = MakeTwofoldMasks();
 
 // Whether eight columns' offsets follow the pattern of the given phase.
 template <int kPhase>
@@ -609,6 +583,16 @@ static inline WindowRegisters<kRegisters> LoadWindowRegisters(const int32_t* col
     return w;
 }
 
+// The horizontal values of window register r of the block whose first pair
+// is at base, against its channel weights w.
+template <bool kDoubled, uint32_t kRegisters>
+static inline __m256i WindowValues(const uint8_t* base, const WindowRegisters<kRegisters>& windows,
+                                   uint32_t r, __m256i w) {
+    const __m256i pairs = _mm256_shuffle_epi8(
+        LoadBytes2(base + windows.low[r], base + windows.high[r]), windows.masks[r]);
+    return kDoubled ? HorizontalValuesDoubled256(pairs, w) : HorizontalValues256(pairs, w);
+}
+
 // The plan's blocks with its register count fixed at compile time: the
 // shuffle masks and window offsets stay in registers, and each block's first
 // pair lies the same number of bytes after the previous one's (the plan
@@ -621,22 +605,15 @@ static void WindowBlocksFixed(const uint8_t* row, const int32_t* columnOffsets,
     const uint32_t blocks = plan->blocks;
     const WindowRegisters<kRegisters> windows =
         LoadWindowRegisters<kRegisters>(columnOffsets, plan);
-    const int64_t shift = windows.shift;
-    const __m256i* masks = windows.masks;
-    const int32_t* low = windows.low;
-    const int32_t* high = windows.high;
     const uint8_t* base = row + LoadInt32(columnOffsets);
     const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
     __m256i* o = reinterpret_cast<__m256i*>(out);
     for (uint32_t b = 0; b < blocks; ++b) {
         for (uint32_t r = 0; r < kRegisters; ++r) {
-            const __m256i pairs =
-                _mm256_shuffle_epi8(LoadBytes2(base + low[r], base + high[r]), masks[r]);
-            const __m256i weights = _mm256_loadu_si256(e + r);
-            _mm256_storeu_si256(o + r, kDoubled ? HorizontalValuesDoubled256(pairs, weights)
-                                                : HorizontalValues256(pairs, weights));
+            _mm256_storeu_si256(
+                o + r, WindowValues<kDoubled>(base, windows, r, _mm256_loadu_si256(e + r)));
         }
-        base = OffsetBy(base, shift);
+        base = OffsetBy(base, windows.shift);
         e += kRegisters;
         o += kRegisters;
     }
@@ -703,10 +680,6 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
     const uint32_t blocks = plan->blocks;
     const WindowRegisters<kRegisters> windows =
         LoadWindowRegisters<kRegisters>(columnOffsets, plan);
-    const int64_t shift = windows.shift;
-    const __m256i* masks = windows.masks;
-    const int32_t* low = windows.low;
-    const int32_t* high = windows.high;
     const uint8_t* upperBase = rows->upperRow + LoadInt32(columnOffsets);
     const uint8_t* lowerBase = rows->lowerRow + LoadInt32(columnOffsets);
     const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
@@ -719,14 +692,8 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
             for (uint32_t m = 0; m < 3; ++m) {
                 const uint32_t r = 3 * s + m;
                 const __m256i w = _mm256_loadu_si256(e + r);
-                const __m256i lowerPairs = _mm256_shuffle_epi8(
-                    LoadBytes2(lowerBase + low[r], lowerBase + high[r]), masks[r]);
-                const __m256i upperPairs = _mm256_shuffle_epi8(
-                    LoadBytes2(upperBase + low[r], upperBase + high[r]), masks[r]);
-                l[m] = kDoubled ? HorizontalValuesDoubled256(lowerPairs, w)
-                                : HorizontalValues256(lowerPairs, w);
-                t[m] = kDoubled ? HorizontalValuesDoubled256(upperPairs, w)
-                                : HorizontalValues256(upperPairs, w);
+                l[m] = WindowValues<kDoubled>(lowerBase, windows, r, w);
+                t[m] = WindowValues<kDoubled>(upperBase, windows, r, w);
                 if (kKeepLower) {
                     _mm256_storeu_si256(
                         reinterpret_cast<__m256i*>(rows->lowerValues + values + 16 * m), l[m]);
@@ -746,8 +713,8 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
             }
             values += 48;
         }
-        upperBase = OffsetBy(upperBase, shift);
-        lowerBase = OffsetBy(lowerBase, shift);
+        upperBase = OffsetBy(upperBase, windows.shift);
+        lowerBase = OffsetBy(lowerBase, windows.shift);
         e += kRegisters;
     }
 }
@@ -829,19 +796,23 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
 namespace {
 
 #if ZELK_HAS_AVX2
+// The values of source byte positions 32m to 32m + 31 of a block, lanes 2m
+// and 2m + 1, each stored in place; the bytes after them are overwritten by
+// the next lane's store.
+static inline void QuarterWindow(uint8_t* out, const uint8_t* u, const uint8_t* l, int m) {
+    const __m256i mask =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
+    const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
+                     _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
+                     _mm256_extracti128_si256(v, 1));
+}
+
 // Sixteen pixels from 96 source bytes of each row, 32 byte positions at a
-// time; each lane's values are stored in place, the bytes after them
-// overwritten by the next lane's store. The last store ends 57 bytes on.
+// time. The last store ends 57 bytes on.
 static inline void QuarterBlock(uint8_t* out, const uint8_t* u, const uint8_t* l) {
-    for (int m = 0; m < 3; ++m) {
-        const __m256i mask =
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
-        const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
-                         _mm256_castsi256_si128(v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
-                         _mm256_extracti128_si256(v, 1));
-    }
+    for (int m = 0; m < 3; ++m) QuarterWindow(out, u, l, m);
 }
 
 // The same sixteen pixels reading and writing only their own bytes: the last
@@ -849,15 +820,7 @@ static inline void QuarterBlock(uint8_t* out, const uint8_t* u, const uint8_t* l
 // as eight bytes each, lane 5 from one byte early (lane 4's store then puts
 // that byte right).
 static inline void QuarterLastBlock(uint8_t* out, const uint8_t* u, const uint8_t* l) {
-    for (int m = 0; m < 2; ++m) {
-        const __m256i mask =
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(kQuarterLanes.shuffle[2 * m]));
-        const __m256i v = _mm256_shuffle_epi8(QuarterBytesAt(u + 32 * m, l + 32 * m), mask);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m]),
-                         _mm256_castsi256_si128(v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kQuarterLanes.first[2 * m + 1]),
-                         _mm256_extracti128_si256(v, 1));
-    }
+    for (int m = 0; m < 2; ++m) QuarterWindow(out, u, l, m);
     const __m256i a = Load32(u + 64);
     const __m256i c = Load32(l + 64);
     const __m256i v = QuarterBytes(a, ThreeOn(a), c, ThreeOn(c));
