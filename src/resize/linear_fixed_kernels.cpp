@@ -949,26 +949,28 @@ static void ReduceTwofoldTail(uint8_t* dst, uint32_t n, uint32_t j, const uint8_
     }
 }
 
+// A row pair, with kAhead the next pair's lines asked for on the way.
+template <bool kAhead>
+static void ReduceRowPair(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower,
+                          const uint8_t* nextUpper, const uint8_t* nextLower) {
+#if ZELK_HAS_AVX2
+    const uint32_t j = QuarterBlocks<kAhead>(dst, n, upper, lower, nextUpper, nextLower);
+#else
+    const uint32_t j = HalvedBlocks<kAhead>(dst, n, upper, lower, nextUpper, nextLower);
+#endif
+    ReduceTwofoldTail(dst, n, j, upper, lower);
+}
+
 }  // namespace
 
 void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const uint8_t* lower) {
-#if ZELK_HAS_AVX2
-    const uint32_t j = QuarterBlocks<false>(dst, n, upper, lower, nullptr, nullptr);
-#else
-    const uint32_t j = HalvedBlocks<false>(dst, n, upper, lower, nullptr, nullptr);
-#endif
-    ReduceTwofoldTail(dst, n, j, upper, lower);
+    ReduceRowPair<false>(dst, n, upper, lower, nullptr, nullptr);
 }
 
 void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,
                                 const uint8_t* lower, const uint8_t* nextUpper,
                                 const uint8_t* nextLower) {
-#if ZELK_HAS_AVX2
-    const uint32_t j = QuarterBlocks<true>(dst, n, upper, lower, nextUpper, nextLower);
-#else
-    const uint32_t j = HalvedBlocks<true>(dst, n, upper, lower, nextUpper, nextLower);
-#endif
-    ReduceTwofoldTail(dst, n, j, upper, lower);
+    ReduceRowPair<true>(dst, n, upper, lower, nextUpper, nextLower);
 }
 
 #undef Z
