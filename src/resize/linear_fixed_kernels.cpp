@@ -668,20 +668,31 @@ static inline __m256i FusedVertical(__m256i base, __m256i d, __m256i k) {
                                _mm256_set1_epi16(512));
 }
 
+static inline void StoreFused48(uint8_t* out, __m256i v0, __m256i v1, __m256i v2) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
+    const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v2), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+}
+
 // kSub runs of sixteen columns per block; masks, window offsets and the
-// block-to-block shift held as in WindowBlocksFixed.
-template <uint32_t kSub, bool kDoubled, bool kKeepLower>
+// block-to-block shift held as in WindowBlocksFixed. kChain: the third row
+// and its destination row too, one row per pair, so both weights stay in
+// registers.
+template <uint32_t kSub, bool kDoubled, bool kKeepLower, bool kChain>
 static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                               const int16_t* channelWeights, const LinearFusedRows* rows) {
     constexpr uint32_t kRegisters = 3 * kSub;
     FusedRowWeight weights[kLinearFusedRowsMax];
-    const uint32_t count = rows->count;
+    const uint32_t count = kChain ? 1 : rows->count;
     for (uint32_t q = 0; q < count; ++q) weights[q] = FusedWeight(rows->weight[q]);
+    const FusedRowWeight next = FusedWeight(kChain ? rows->nextWeight : 0);
     const uint32_t blocks = plan->blocks;
     const WindowRegisters<kRegisters> windows =
         LoadWindowRegisters<kRegisters>(columnOffsets, plan);
     const uint8_t* upperBase = rows->upperRow + LoadInt32(columnOffsets);
     const uint8_t* lowerBase = rows->lowerRow + LoadInt32(columnOffsets);
+    const uint8_t* nextBase = kChain ? rows->nextRow + LoadInt32(columnOffsets) : nullptr;
     const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
     size_t values = 0;
     for (uint32_t b = 0; b < blocks; ++b) {
@@ -689,32 +700,42 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
             __m256i t[3];
             __m256i l[3];
             __m256i d[3];
+            __m256i n[3];
+            __m256i dn[3];
             for (uint32_t m = 0; m < 3; ++m) {
                 const uint32_t r = 3 * s + m;
                 const __m256i w = _mm256_loadu_si256(e + r);
                 l[m] = WindowValues<kDoubled>(lowerBase, windows, r, w);
                 t[m] = WindowValues<kDoubled>(upperBase, windows, r, w);
+                d[m] = _mm256_sub_epi16(t[m], l[m]);
+                if (kChain) {
+                    n[m] = WindowValues<kDoubled>(nextBase, windows, r, w);
+                    dn[m] = _mm256_sub_epi16(l[m], n[m]);
+                }
                 if (kKeepLower) {
                     _mm256_storeu_si256(
-                        reinterpret_cast<__m256i*>(rows->lowerValues + values + 16 * m), l[m]);
+                        reinterpret_cast<__m256i*>(rows->lowerValues + values + 16 * m),
+                        kChain ? n[m] : l[m]);
                 }
-                d[m] = _mm256_sub_epi16(t[m], l[m]);
             }
             for (uint32_t q = 0; q < count; ++q) {
                 const FusedRowWeight& w = weights[q];
-                const __m256i v0 = FusedVertical(w.lowerBase ? l[0] : t[0], d[0], w.k);
-                const __m256i v1 = FusedVertical(w.lowerBase ? l[1] : t[1], d[1], w.k);
-                const __m256i v2 = FusedVertical(w.lowerBase ? l[2] : t[2], d[2], w.k);
-                uint8_t* out = rows->dst[q] + values;
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                                    _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
-                const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v2), 0x08);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+                StoreFused48(rows->dst[q] + values,
+                             FusedVertical(w.lowerBase ? l[0] : t[0], d[0], w.k),
+                             FusedVertical(w.lowerBase ? l[1] : t[1], d[1], w.k),
+                             FusedVertical(w.lowerBase ? l[2] : t[2], d[2], w.k));
+            }
+            if (kChain) {
+                StoreFused48(rows->nextDst + values,
+                             FusedVertical(next.lowerBase ? n[0] : l[0], dn[0], next.k),
+                             FusedVertical(next.lowerBase ? n[1] : l[1], dn[1], next.k),
+                             FusedVertical(next.lowerBase ? n[2] : l[2], dn[2], next.k));
             }
             values += 48;
         }
         upperBase = OffsetBy(upperBase, windows.shift);
         lowerBase = OffsetBy(lowerBase, windows.shift);
+        if (kChain) nextBase = OffsetBy(nextBase, windows.shift);
         e += kRegisters;
     }
 }
@@ -722,10 +743,16 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
 template <uint32_t kSub, bool kDoubled>
 static void FusedWindowsSized(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                               const int16_t* channelWeights, const LinearFusedRows* rows) {
-    if (rows->lowerValues != nullptr) {
-        FusedWindowBlocks<kSub, kDoubled, true>(columnOffsets, plan, channelWeights, rows);
+    if (rows->nextRow != nullptr) {
+        if (rows->lowerValues != nullptr) {
+            FusedWindowBlocks<kSub, kDoubled, true, true>(columnOffsets, plan, channelWeights, rows);
+        } else {
+            FusedWindowBlocks<kSub, kDoubled, false, true>(columnOffsets, plan, channelWeights, rows);
+        }
+    } else if (rows->lowerValues != nullptr) {
+        FusedWindowBlocks<kSub, kDoubled, true, false>(columnOffsets, plan, channelWeights, rows);
     } else {
-        FusedWindowBlocks<kSub, kDoubled, false>(columnOffsets, plan, channelWeights, rows);
+        FusedWindowBlocks<kSub, kDoubled, false, false>(columnOffsets, plan, channelWeights, rows);
     }
 }
 

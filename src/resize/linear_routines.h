@@ -122,7 +122,8 @@ void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
 // row buffer holds yet, written in one sweep over the plan's blocks: each
 // block's horizontal values of both rows stay in registers for every row of
 // the group, and only the lower row's values go to a row buffer, when the
-// group after starts on that row.
+// group after starts on that row. A chain takes a second group, on the
+// lower row and the row below it, in the same sweep.
 constexpr uint32_t kLinearFusedRowsMax = 8;
 
 struct LinearFusedRows {
@@ -132,6 +133,13 @@ struct LinearFusedRows {
     uint32_t count;           // destination rows, 1 to kLinearFusedRowsMax
     uint8_t* dst[kLinearFusedRowsMax];
     int16_t weight[kLinearFusedRowsMax];  // each row's e, the lower row's weight
+    // A chain of three source rows, with nextRow (or null) the row below
+    // lowerRow and count 1: nextDst, at weight nextWeight between lowerRow
+    // and nextRow, in the same sweep, and lowerValues then receives
+    // nextRow's values instead.
+    const uint8_t* nextRow;
+    uint8_t* nextDst;
+    int16_t nextWeight;
 };
 
 void LinearFusedWindowsC3(const int32_t* columnOffsets, const LinearWindowPlan* plan,
