@@ -675,24 +675,37 @@ static inline void StoreFused48(uint8_t* out, __m256i v0, __m256i v1, __m256i v2
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
 }
 
+// Which row is the base of a chain's two destination rows, fixed for the
+// whole sweep: bit 0 set when the first row's is the lower row, bit 1 when
+// the second row's is the third row. With the choice made per row at run
+// time, the chained sweep took 6-8% longer.
+constexpr int kNoChain = -1;
+
+static inline int ChainBases(const LinearFusedRows* rows) {
+    return (rows->weight[0] > kLinearWeightOne / 2 ? 1 : 0) |
+           (rows->nextWeight > kLinearWeightOne / 2 ? 2 : 0);
+}
+
 // kSub runs of sixteen columns per block; masks, window offsets and the
-// block-to-block shift held as in WindowBlocksFixed. kChain: the third row
-// and its destination row too, one row per pair, so both weights stay in
-// registers.
-template <uint32_t kSub, bool kDoubled, bool kKeepLower, bool kChain>
+// block-to-block shift held as in WindowBlocksFixed. A chain (kChain, its
+// bases as above) takes the third row and its destination row too.
+template <uint32_t kSub, bool kDoubled, bool kKeepLower, int kChain>
 static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                               const int16_t* channelWeights, const LinearFusedRows* rows) {
+    constexpr bool kChained = kChain != kNoChain;
+    constexpr bool kFirstLower = kChained && (kChain & 1) != 0;
+    constexpr bool kSecondLower = kChained && (kChain & 2) != 0;
     constexpr uint32_t kRegisters = 3 * kSub;
     FusedRowWeight weights[kLinearFusedRowsMax];
-    const uint32_t count = kChain ? 1 : rows->count;
+    const uint32_t count = kChained ? 1 : rows->count;
     for (uint32_t q = 0; q < count; ++q) weights[q] = FusedWeight(rows->weight[q]);
-    const FusedRowWeight next = FusedWeight(kChain ? rows->nextWeight : 0);
+    const __m256i nextK = FusedWeight(kChained ? rows->nextWeight : 0).k;
     const uint32_t blocks = plan->blocks;
     const WindowRegisters<kRegisters> windows =
         LoadWindowRegisters<kRegisters>(columnOffsets, plan);
     const uint8_t* upperBase = rows->upperRow + LoadInt32(columnOffsets);
     const uint8_t* lowerBase = rows->lowerRow + LoadInt32(columnOffsets);
-    const uint8_t* nextBase = kChain ? rows->nextRow + LoadInt32(columnOffsets) : nullptr;
+    const uint8_t* nextBase = kChained ? rows->nextRow + LoadInt32(columnOffsets) : nullptr;
     const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
     size_t values = 0;
     for (uint32_t b = 0; b < blocks; ++b) {
@@ -708,51 +721,79 @@ static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPl
                 l[m] = WindowValues<kDoubled>(lowerBase, windows, r, w);
                 t[m] = WindowValues<kDoubled>(upperBase, windows, r, w);
                 d[m] = _mm256_sub_epi16(t[m], l[m]);
-                if (kChain) {
+                if (kChained) {
                     n[m] = WindowValues<kDoubled>(nextBase, windows, r, w);
                     dn[m] = _mm256_sub_epi16(l[m], n[m]);
                 }
                 if (kKeepLower) {
                     _mm256_storeu_si256(
                         reinterpret_cast<__m256i*>(rows->lowerValues + values + 16 * m),
-                        kChain ? n[m] : l[m]);
+                        kChained ? n[m] : l[m]);
                 }
             }
-            for (uint32_t q = 0; q < count; ++q) {
-                const FusedRowWeight& w = weights[q];
-                StoreFused48(rows->dst[q] + values,
-                             FusedVertical(w.lowerBase ? l[0] : t[0], d[0], w.k),
-                             FusedVertical(w.lowerBase ? l[1] : t[1], d[1], w.k),
-                             FusedVertical(w.lowerBase ? l[2] : t[2], d[2], w.k));
-            }
-            if (kChain) {
+            if (kChained) {
+                const __m256i k = weights[0].k;
+                StoreFused48(rows->dst[0] + values,
+                             FusedVertical(kFirstLower ? l[0] : t[0], d[0], k),
+                             FusedVertical(kFirstLower ? l[1] : t[1], d[1], k),
+                             FusedVertical(kFirstLower ? l[2] : t[2], d[2], k));
                 StoreFused48(rows->nextDst + values,
-                             FusedVertical(next.lowerBase ? n[0] : l[0], dn[0], next.k),
-                             FusedVertical(next.lowerBase ? n[1] : l[1], dn[1], next.k),
-                             FusedVertical(next.lowerBase ? n[2] : l[2], dn[2], next.k));
+                             FusedVertical(kSecondLower ? n[0] : l[0], dn[0], nextK),
+                             FusedVertical(kSecondLower ? n[1] : l[1], dn[1], nextK),
+                             FusedVertical(kSecondLower ? n[2] : l[2], dn[2], nextK));
+            } else {
+                for (uint32_t q = 0; q < count; ++q) {
+                    const FusedRowWeight& w = weights[q];
+                    StoreFused48(rows->dst[q] + values,
+                                 FusedVertical(w.lowerBase ? l[0] : t[0], d[0], w.k),
+                                 FusedVertical(w.lowerBase ? l[1] : t[1], d[1], w.k),
+                                 FusedVertical(w.lowerBase ? l[2] : t[2], d[2], w.k));
+                }
             }
             values += 48;
         }
         upperBase = OffsetBy(upperBase, windows.shift);
         lowerBase = OffsetBy(lowerBase, windows.shift);
-        if (kChain) nextBase = OffsetBy(nextBase, windows.shift);
+        if (kChained) nextBase = OffsetBy(nextBase, windows.shift);
         e += kRegisters;
     }
 }
 
+template <uint32_t kSub, bool kKeepLower>
+static void ChainedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPlan* plan,
+                                const int16_t* channelWeights, const LinearFusedRows* rows) {
+    switch (ChainBases(rows)) {
+        case 0:
+            FusedWindowBlocks<kSub, true, kKeepLower, 0>(columnOffsets, plan, channelWeights, rows);
+            break;
+        case 1:
+            FusedWindowBlocks<kSub, true, kKeepLower, 1>(columnOffsets, plan, channelWeights, rows);
+            break;
+        case 2:
+            FusedWindowBlocks<kSub, true, kKeepLower, 2>(columnOffsets, plan, channelWeights, rows);
+            break;
+        default:
+            FusedWindowBlocks<kSub, true, kKeepLower, 3>(columnOffsets, plan, channelWeights, rows);
+            break;
+    }
+}
+
+// Chains come only with doubled weights (see LinearFusedRows).
 template <uint32_t kSub, bool kDoubled>
 static void FusedWindowsSized(const int32_t* columnOffsets, const LinearWindowPlan* plan,
                               const int16_t* channelWeights, const LinearFusedRows* rows) {
-    if (rows->nextRow != nullptr) {
+    if (kDoubled && rows->nextRow != nullptr) {
         if (rows->lowerValues != nullptr) {
-            FusedWindowBlocks<kSub, kDoubled, true, true>(columnOffsets, plan, channelWeights, rows);
+            ChainedWindowBlocks<kSub, true>(columnOffsets, plan, channelWeights, rows);
         } else {
-            FusedWindowBlocks<kSub, kDoubled, false, true>(columnOffsets, plan, channelWeights, rows);
+            ChainedWindowBlocks<kSub, false>(columnOffsets, plan, channelWeights, rows);
         }
     } else if (rows->lowerValues != nullptr) {
-        FusedWindowBlocks<kSub, kDoubled, true, false>(columnOffsets, plan, channelWeights, rows);
+        FusedWindowBlocks<kSub, kDoubled, true, kNoChain>(columnOffsets, plan, channelWeights,
+                                                          rows);
     } else {
-        FusedWindowBlocks<kSub, kDoubled, false, false>(columnOffsets, plan, channelWeights, rows);
+        FusedWindowBlocks<kSub, kDoubled, false, kNoChain>(columnOffsets, plan, channelWeights,
+                                                           rows);
     }
 }
 

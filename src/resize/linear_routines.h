@@ -134,9 +134,9 @@ struct LinearFusedRows {
     uint8_t* dst[kLinearFusedRowsMax];
     int16_t weight[kLinearFusedRowsMax];  // each row's e, the lower row's weight
     // A chain of three source rows, with nextRow (or null) the row below
-    // lowerRow and count 1: nextDst, at weight nextWeight between lowerRow
-    // and nextRow, in the same sweep, and lowerValues then receives
-    // nextRow's values instead.
+    // lowerRow, count 1 and a plan of doubled weights: nextDst, at weight
+    // nextWeight between lowerRow and nextRow, in the same sweep, and
+    // lowerValues then receives nextRow's values instead.
     const uint8_t* nextRow;
     uint8_t* nextDst;
     int16_t nextWeight;

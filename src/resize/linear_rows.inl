@@ -268,8 +268,8 @@ static inline void HorizontalTail(const LinearRowsPlan& plan, uint32_t done, con
 // (a reduction's rows). Where the next group's pair is this group's lower
 // row and the row below it (a reduction by less than two), that group joins
 // the sweep: its three source rows are read once and no row buffer is
-// written between the groups. That took 6% less time hot and 14% cold at
-// 1920x1080 to 1280x720, 20-23% at 3840x2160 to 2560x1440. A group whose
+// written between the groups. That took 13% less time hot and 17% cold at
+// 1920x1080 to 1280x720, 23% at 3840x2160 to 2560x1440. A group whose
 // upper row the lower buffer already holds takes the two passes: one new row
 // in registers and one from its buffer measured slower fused than apart.
 // The same source rows are read as by the two-pass loop below, and give the
@@ -318,7 +318,7 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
             // the row below it, in one sweep. Rows that overlap (groupMax
             // 1) are written one after the other.
             const bool chain =
-                keep && groupMax > 1 && count == 1 &&
+                keep && groupMax > 1 && count == 1 && windows->doubled == 1 &&
                 !(end + 1 < plan.height && step * LoadInt32(plan.rowIndices + end + 1) == r + step);
             rows.nextRow = chain ? OffsetBy(plan.origin, r + 2 * step) : nullptr;
             if (chain) {
