@@ -379,6 +379,102 @@ void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int1
     }
 }
 
+#if ZELK_LINEAR_CHAIN_TIER
+namespace {
+
+// The vertical blend with d = T - B formed once for the two rows that share
+// a source row: byte = (base + pmulhw(d, k) + 32) >> 6, the base being the
+// row of the larger weight (the rows change roles as in VerticalValues):
+//   e < 8192:  base T, k = -4e            e = 8192: base T, k = -32768
+//   e > 8192:  base B, k = 4 (16384 - e)
+// pmulhw(d, -4e) is pmulhw(-d, 4e) exactly, so these are the bytes of
+// LinearVerticalPass.
+static inline __m128i ChainFactor(int32_t e) {
+    return _mm_set1_epi16(static_cast<int16_t>(e < kLinearWeightOne / 2    ? -4 * e
+                                               : e == kLinearWeightOne / 2 ? -32768
+                                                                           : 4 * (kLinearWeightOne - e)));
+}
+
+static inline __m128i ChainVertical(__m128i base, __m128i d, __m128i k) {
+    return _mm_mulhrs_epi16(_mm_add_epi16(base, _mm_mulhi_epi16(d, k)), _mm_set1_epi16(512));
+}
+
+// Values 8g to 8g + 7 of an 8-column block of one row.
+static inline __m128i ChainValues(const uint8_t* row, const int32_t* offsets, int g, __m128i e) {
+    return HorizontalValues(
+        ShufflePairs(LoadPixelPairs(row, offsets + 2 * g), LoadPixelPairs(row, offsets + 2 * g + 2),
+                     g),
+        e);
+}
+
+static inline void Store24(uint8_t* out, const __m128i* v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v[0], v[1]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v[2], v[2]));
+}
+
+// The first row's base is the upper row (a chain's first row weighs it at
+// least as much as the middle one); the second row's is fixed for the sweep
+// (kSecondLower: the lower row), so the block loop has no choice to make.
+template <bool kSecondLower>
+static void ChainBlocks(const LinearChainRows& rows, uint32_t blocks, const int32_t* columnOffsets,
+                        const int16_t* channelWeights) {
+    const __m128i k1 = ChainFactor(rows.firstWeight);
+    const __m128i k2 = ChainFactor(rows.secondWeight);
+    const bool ahead = rows.ahead[0] != nullptr;
+    const int32_t lastPair = LoadInt32(columnOffsets + 8 * static_cast<size_t>(blocks) - 1);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const int32_t* o = columnOffsets + 8 * static_cast<size_t>(b);
+        const int16_t* e = channelWeights + 24 * static_cast<size_t>(b);
+        // As the horizontal pass does: every other block asks for two
+        // lines of each later row under its columns.
+        if (ahead && (b & 1) == 0) {
+            const int32_t at = LoadInt32(o);
+            const int32_t far = at + 64 < lastPair ? at + 64 : lastPair;
+            for (int r = 0; r < 3; ++r) {
+                _mm_prefetch(reinterpret_cast<const char*>(rows.ahead[r] + at), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(rows.ahead[r] + far), _MM_HINT_T0);
+            }
+        }
+        __m128i t[4];
+        __m128i m[4];
+        __m128i l[4];
+        for (int k = 0; k < 4; ++k) {
+            t[k] = LoadPixelPairs(rows.upper, o + 2 * k);
+            m[k] = LoadPixelPairs(rows.middle, o + 2 * k);
+            l[k] = LoadPixelPairs(rows.lower, o + 2 * k);
+        }
+        __m128i first[3];
+        __m128i second[3];
+        for (int g = 0; g < 3; ++g) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8 * g));
+            const __m128i tv = HorizontalValues(ShufflePairs(t[g], t[g + 1], g), w);
+            const __m128i mv = HorizontalValues(ShufflePairs(m[g], m[g + 1], g), w);
+            const __m128i lv = HorizontalValues(ShufflePairs(l[g], l[g + 1], g), w);
+            if (rows.lowerValues != nullptr) {
+                _mm_store_si128(
+                    reinterpret_cast<__m128i*>(rows.lowerValues + 24 * static_cast<size_t>(b) + 8 * g),
+                    lv);
+            }
+            first[g] = ChainVertical(tv, _mm_sub_epi16(tv, mv), k1);
+            second[g] = ChainVertical(kSecondLower ? lv : mv, _mm_sub_epi16(mv, lv), k2);
+        }
+        Store24(rows.first + 24 * static_cast<size_t>(b), first);
+        Store24(rows.second + 24 * static_cast<size_t>(b), second);
+    }
+}
+
+}  // namespace
+
+void LinearChainBlocksC3(const LinearChainRows* rows, uint32_t blocks,
+                         const int32_t* columnOffsets, const int16_t* channelWeights) {
+    if (rows->secondWeight > kLinearWeightOne / 2) {
+        ChainBlocks<true>(*rows, blocks, columnOffsets, channelWeights);
+    } else {
+        ChainBlocks<false>(*rows, blocks, columnOffsets, channelWeights);
+    }
+}
+#endif
+
 namespace {
 
 // Where loads A and B of each group of eight values start, in source bytes

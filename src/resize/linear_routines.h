@@ -21,6 +21,11 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
 #if defined(ZELK_TIER_LEVEL)
 // The same, for the tier unit being compiled.
 #define ZELK_LINEAR_FLOAT_TIER (!ZELK_HAS_PSHUFB)
+// Whether the unit's tier runs chains (LinearChainRows): the 128-bit
+// fixed-point tiers of 64-bit builds. With the eight vector registers of a
+// 32-bit build the three rows' values spill, and the two passes measured 6%
+// faster there.
+#define ZELK_LINEAR_CHAIN_TIER (ZELK_HAS_PSHUFB && !ZELK_HAS_AVX2 && UINTPTR_MAX > 0xFFFFFFFFu)
 #endif
 
 #define ZELK_DECLARE_LINEAR_FLOAT_ROUTINES(ns)                                                \
@@ -36,6 +41,26 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
                             const float* lower);                                              \
     }                                                                                         \
     }
+
+namespace zelk {
+
+// Two destination rows from three source rows, the first between the upper
+// and middle row, the second between the middle and lower one (a reduction
+// by less than two), in one sweep of the 128-bit fixed-point tiers.
+struct LinearChainRows {
+    const uint8_t* upper;
+    const uint8_t* middle;
+    const uint8_t* lower;
+    uint8_t* first;
+    uint8_t* second;
+    int16_t firstWeight;   // e of the first row, the middle row's weight, at most 8192
+    int16_t secondWeight;  // e of the second row, the lower row's weight
+    int16_t* lowerValues;  // receives the lower row's Q6 values, or null
+    // The next sweep's three rows (or all null), asked for on the way.
+    const uint8_t* ahead[3];
+};
+
+}  // namespace zelk
 
 #define ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ns)                                                  \
     namespace zelk {                                                                            \
@@ -76,6 +101,10 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
                                 uint32_t phase, uint32_t readable, uint8_t* nearUpper,           \
                                 uint8_t* nearLower, const uint8_t* aheadUpper,                   \
                                 const uint8_t* aheadLower);                                      \
+    /* The first 8 * blocks columns of a chain (LinearChainRows), all of them wide      */   \
+    /* columns of the three rows. Defined where ZELK_LINEAR_CHAIN_TIER holds.             */   \
+    void LinearChainBlocksC3(const LinearChainRows* rows, uint32_t blocks,                      \
+                             const int32_t* columnOffsets, const int16_t* channelWeights);      \
     }                                                                                           \
     }
 
