@@ -136,17 +136,41 @@ static inline void StoreHorizontal(int16_t* out, const int16_t* e, __m128i pairs
                      HorizontalValues(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e))));
 }
 
+// The pixel pairs of eight columns, two columns per register.
+struct Block8Pairs {
+    __m128i x[4];
+};
+
+static inline Block8Pairs LoadBlock8Pairs(const uint8_t* row, const int32_t* offsets) {
+    Block8Pairs p;
+    for (int k = 0; k < 4; ++k) p.x[k] = LoadPixelPairs(row, offsets + 2 * k);
+    return p;
+}
+
+// Values 8g to 8g + 7 of the eight columns, against their weights e.
+static inline __m128i Block8Values(const Block8Pairs& p, int g, __m128i e) {
+    return HorizontalValues(ShufflePairs(p.x[g], p.x[g + 1], g), e);
+}
+
 // Eight columns: 24 values in three 128-bit registers.
 static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets, const int16_t* e,
                                     int16_t* out) {
-    const __m128i x0 = LoadPixelPairs(row, offsets);
-    const __m128i x1 = LoadPixelPairs(row, offsets + 2);
-    const __m128i x2 = LoadPixelPairs(row, offsets + 4);
-    const __m128i x3 = LoadPixelPairs(row, offsets + 6);
-    StoreHorizontal(out, e, ShufflePairs(x0, x1, 0));
-    StoreHorizontal(out + 8, e + 8, ShufflePairs(x1, x2, 1));
-    StoreHorizontal(out + 16, e + 16, ShufflePairs(x2, x3, 2));
+    const Block8Pairs p = LoadBlock8Pairs(row, offsets);
+    for (int g = 0; g < 3; ++g) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * g),
+                         Block8Values(p, g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8 * g))));
+    }
 }
+
+#if !ZELK_HAS_AVX2
+// Two lines of a later row under a block's columns (from its first pair at
+// byte offset at), none past lastPair, the row's last pair that pass reads.
+static inline void PrefetchUnder(const uint8_t* row, int32_t at, int32_t lastPair) {
+    const int32_t far = at + 64 < lastPair ? at + 64 : lastPair;
+    _mm_prefetch(reinterpret_cast<const char*>(row + at), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(row + far), _MM_HINT_T0);
+}
+#endif
 
 #if !ZELK_HAS_AVX2
 // Eight columns of a twofold enlargement (linear_twofold_columns.h): all
@@ -207,6 +231,22 @@ static inline uint32_t TwofoldBlocks(const uint8_t* row, uint32_t wide,
 static inline uint8_t VerticalValue(int32_t upper, int32_t lower, int32_t e) {
     return ClampToByte((upper * (kLinearWeightOne - e) + lower * e + 524288) >> 20);
 }
+
+// The vertical blend in one form for every weight, for rows that share
+// d = T - B: byte = (base + pmulhw(d, k) + 32) >> 6, where
+//   e < 8192:  base T, k = -4e           (T + floor(D * e / 2^14), D = B - T)
+//   e = 8192:  base T, k = -32768        (T + floor(D / 2))
+//   e > 8192:  base B, k = 4 (16384 - e) (B + floor(-D * (16384 - e) / 2^14))
+// pmulhw(d, -4e) is pmulhw(-d, 4e) exactly (the same product), so these are
+// the values of LinearVerticalPass. BlendFactor is k; the lower row is the
+// base when BlendFromLower.
+static inline int16_t BlendFactor(int32_t e) {
+    return static_cast<int16_t>(e < kLinearWeightOne / 2    ? -4 * e
+                                : e == kLinearWeightOne / 2 ? -32768
+                                                            : 4 * (kLinearWeightOne - e));
+}
+
+static inline bool BlendFromLower(int32_t e) { return e > kLinearWeightOne / 2; }
 
 // (T + Q + 32) >> 6 for eight values, Q = pmulhw(D, 4e), or D >> 1 when
 // the weight is one half; the rounding shift as pmulhrsw by 512.
@@ -336,10 +376,7 @@ void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* colum
         for (; j + 8 <= wide; j += 8) {
 #if !ZELK_HAS_AVX2
             if (aheadRow != nullptr && (j & 8) == 0) {
-                const int32_t at = LoadInt32(columnOffsets + j);
-                const int32_t far = at + 64 < lastPair ? at + 64 : lastPair;
-                _mm_prefetch(reinterpret_cast<const char*>(aheadRow + at), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(aheadRow + far), _MM_HINT_T0);
+                PrefetchUnder(aheadRow, LoadInt32(columnOffsets + j), lastPair);
             }
 #endif
             HorizontalBlock8(row, columnOffsets + j, channelWeights + 3 * static_cast<size_t>(j),
@@ -382,29 +419,9 @@ void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int1
 #if ZELK_LINEAR_CHAIN_TIER
 namespace {
 
-// The vertical blend with d = T - B formed once for the two rows that share
-// a source row: byte = (base + pmulhw(d, k) + 32) >> 6, the base being the
-// row of the larger weight (the rows change roles as in VerticalValues):
-//   e < 8192:  base T, k = -4e            e = 8192: base T, k = -32768
-//   e > 8192:  base B, k = 4 (16384 - e)
-// pmulhw(d, -4e) is pmulhw(-d, 4e) exactly, so these are the bytes of
-// LinearVerticalPass.
-static inline __m128i ChainFactor(int32_t e) {
-    return _mm_set1_epi16(static_cast<int16_t>(e < kLinearWeightOne / 2    ? -4 * e
-                                               : e == kLinearWeightOne / 2 ? -32768
-                                                                           : 4 * (kLinearWeightOne - e)));
-}
-
+// The blend of BlendFactor, eight values.
 static inline __m128i ChainVertical(__m128i base, __m128i d, __m128i k) {
     return _mm_mulhrs_epi16(_mm_add_epi16(base, _mm_mulhi_epi16(d, k)), _mm_set1_epi16(512));
-}
-
-// Values 8g to 8g + 7 of an 8-column block of one row.
-static inline __m128i ChainValues(const uint8_t* row, const int32_t* offsets, int g, __m128i e) {
-    return HorizontalValues(
-        ShufflePairs(LoadPixelPairs(row, offsets + 2 * g), LoadPixelPairs(row, offsets + 2 * g + 2),
-                     g),
-        e);
 }
 
 static inline void Store24(uint8_t* out, const __m128i* v) {
@@ -418,8 +435,8 @@ static inline void Store24(uint8_t* out, const __m128i* v) {
 template <bool kSecondLower>
 static void ChainBlocks(const LinearChainRows& rows, uint32_t blocks, const int32_t* columnOffsets,
                         const int16_t* channelWeights) {
-    const __m128i k1 = ChainFactor(rows.firstWeight);
-    const __m128i k2 = ChainFactor(rows.secondWeight);
+    const __m128i k1 = _mm_set1_epi16(BlendFactor(rows.firstWeight));
+    const __m128i k2 = _mm_set1_epi16(BlendFactor(rows.secondWeight));
     const bool ahead = rows.ahead[0] != nullptr;
     const int32_t lastPair = LoadInt32(columnOffsets + 8 * static_cast<size_t>(blocks) - 1);
     for (uint32_t b = 0; b < blocks; ++b) {
@@ -428,28 +445,19 @@ static void ChainBlocks(const LinearChainRows& rows, uint32_t blocks, const int3
         // As the horizontal pass does: every other block asks for two
         // lines of each later row under its columns.
         if (ahead && (b & 1) == 0) {
-            const int32_t at = LoadInt32(o);
-            const int32_t far = at + 64 < lastPair ? at + 64 : lastPair;
-            for (int r = 0; r < 3; ++r) {
-                _mm_prefetch(reinterpret_cast<const char*>(rows.ahead[r] + at), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(rows.ahead[r] + far), _MM_HINT_T0);
-            }
+            for (int r = 0; r < 3; ++r) PrefetchUnder(rows.ahead[r], LoadInt32(o), lastPair);
         }
-        __m128i t[4];
-        __m128i m[4];
-        __m128i l[4];
-        for (int k = 0; k < 4; ++k) {
-            t[k] = LoadPixelPairs(rows.upper, o + 2 * k);
-            m[k] = LoadPixelPairs(rows.middle, o + 2 * k);
-            l[k] = LoadPixelPairs(rows.lower, o + 2 * k);
-        }
+        // Each row's pairs loaded once for its three value groups.
+        const Block8Pairs t = LoadBlock8Pairs(rows.upper, o);
+        const Block8Pairs m = LoadBlock8Pairs(rows.middle, o);
+        const Block8Pairs l = LoadBlock8Pairs(rows.lower, o);
         __m128i first[3];
         __m128i second[3];
         for (int g = 0; g < 3; ++g) {
             const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8 * g));
-            const __m128i tv = HorizontalValues(ShufflePairs(t[g], t[g + 1], g), w);
-            const __m128i mv = HorizontalValues(ShufflePairs(m[g], m[g + 1], g), w);
-            const __m128i lv = HorizontalValues(ShufflePairs(l[g], l[g + 1], g), w);
+            const __m128i tv = Block8Values(t, g, w);
+            const __m128i mv = Block8Values(m, g, w);
+            const __m128i lv = Block8Values(l, g, w);
             if (rows.lowerValues != nullptr) {
                 _mm_store_si128(
                     reinterpret_cast<__m128i*>(rows.lowerValues + 24 * static_cast<size_t>(b) + 8 * g),
@@ -467,7 +475,7 @@ static void ChainBlocks(const LinearChainRows& rows, uint32_t blocks, const int3
 
 void LinearChainBlocksC3(const LinearChainRows* rows, uint32_t blocks,
                          const int32_t* columnOffsets, const int16_t* channelWeights) {
-    if (rows->secondWeight > kLinearWeightOne / 2) {
+    if (BlendFromLower(rows->secondWeight)) {
         ChainBlocks<true>(*rows, blocks, columnOffsets, channelWeights);
     } else {
         ChainBlocks<false>(*rows, blocks, columnOffsets, channelWeights);
@@ -735,30 +743,17 @@ static void WindowBlocks(const uint8_t* row, const int32_t* columnOffsets,
     }
 }
 
-// The vertical blend in one form for every weight, with d = T - B shared by
-// the rows of a group: byte = (base + pmulhw(d, k) + 32) >> 6, where
-//   e < 8192:  base T, k = -4e           (T + floor(D * e / 2^14), D = B - T)
-//   e = 8192:  base T, k = -32768        (T + floor(D / 2))
-//   e > 8192:  base B, k = 4 (16384 - e) (B + floor(-D * (16384 - e) / 2^14))
-// pmulhw(d, -4e) is pmulhw(-d, 4e) exactly (the same product), so these are
-// the values of LinearVerticalPass.
+// A group row's BlendFactor and base.
 struct FusedRowWeight {
     __m256i k;
     bool lowerBase;  // the lower row is the base
 };
 
 static inline FusedRowWeight FusedWeight(int32_t e) {
-    FusedRowWeight w;
-    if (e <= kLinearWeightOne / 2) {
-        w.k = _mm256_set1_epi16(static_cast<int16_t>(e == kLinearWeightOne / 2 ? -32768 : -4 * e));
-        w.lowerBase = false;
-    } else {
-        w.k = _mm256_set1_epi16(static_cast<int16_t>(4 * (kLinearWeightOne - e)));
-        w.lowerBase = true;
-    }
-    return w;
+    return {_mm256_set1_epi16(BlendFactor(e)), BlendFromLower(e)};
 }
 
+// The blend of BlendFactor, sixteen values.
 static inline __m256i FusedVertical(__m256i base, __m256i d, __m256i k) {
     return _mm256_mulhrs_epi16(_mm256_add_epi16(base, _mm256_mulhi_epi16(d, k)),
                                _mm256_set1_epi16(512));
@@ -778,8 +773,7 @@ static inline void StoreFused48(uint8_t* out, __m256i v0, __m256i v1, __m256i v2
 constexpr int kNoChain = -1;
 
 static inline int ChainBases(const LinearFusedRows* rows) {
-    return (rows->weight[0] > kLinearWeightOne / 2 ? 1 : 0) |
-           (rows->nextWeight > kLinearWeightOne / 2 ? 2 : 0);
+    return (BlendFromLower(rows->weight[0]) ? 1 : 0) | (BlendFromLower(rows->nextWeight) ? 2 : 0);
 }
 
 // kSub runs of sixteen columns per block; masks, window offsets and the

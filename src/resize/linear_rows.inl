@@ -71,6 +71,19 @@ static inline void VerticalPassOfRow(const LinearRowsPlan& plan, int32_t i,
 #endif
 }
 
+// The byte offset of region row i's upper source row.
+static inline int64_t RowOffset(const LinearRowsPlan& plan, int32_t i) {
+    return plan.srcStep * static_cast<int64_t>(LoadInt32(plan.rowIndices + i));
+}
+
+// Whether destination rows lie apart, so that a sweep may write several of
+// them block by block; rows that overlap (a step shorter than a row) must
+// be written one after the other.
+static inline bool RowsApart(const LinearRowsPlan& plan) {
+    const int64_t dstStep = plan.dstStep;
+    return (dstStep < 0 ? -dstStep : dstStep) >= 3 * static_cast<int64_t>(plan.width);
+}
+
 #if ZELK_LINEAR_TWOFOLD
 #if ZELK_LINEAR_FLOAT_TIER
 static inline bool IsHalfColumn(const LinearRowsPlan& plan, uint32_t j) {
@@ -145,13 +158,13 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
     const uint8_t* firstPair = OffsetBy(plan.origin, LoadInt32(plan.columnOffsets));
     const uint32_t rowBytes = 6 * plan.width;
     for (int32_t i = 0; i < plan.height; ++i) {
-        const uint8_t* upper = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i));
+        const uint8_t* upper = OffsetBy(firstPair, RowOffset(plan, i));
         const uint8_t* lower = OffsetBy(upper, step);
         uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);
         // A frame that comes from memory arrives faster when the next pair
         // of rows is on its way while this one is reduced.
         if (i + 1 < plan.height && rowBytes <= kPrefetchRowBytes) {
-            const uint8_t* next = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i + 1));
+            const uint8_t* next = OffsetBy(firstPair, RowOffset(plan, i + 1));
             const uint8_t* nextLower = OffsetBy(next, step);
 #if ZELK_LINEAR_FLOAT_TIER
             for (uint32_t j = 0; j < plan.width; j += kPrefetchPixels) {
@@ -226,10 +239,10 @@ static void EnlargeTwofold(const LinearRowsPlan& plan, uint32_t phase) {
     const uint32_t readable =
         static_cast<uint32_t>(LoadInt32(plan.columnOffsets + plan.width - 1) -
                               LoadInt32(plan.columnOffsets)) + 6;
-    const bool together = (dstStep < 0 ? -dstStep : dstStep) >= 3 * static_cast<int64_t>(plan.width);
+    const bool together = RowsApart(plan);
     int32_t i = 0;
     while (i < plan.height) {
-        const uint8_t* upper = OffsetBy(firstPair, step * LoadInt32(plan.rowIndices + i));
+        const uint8_t* upper = OffsetBy(firstPair, RowOffset(plan, i));
         const uint8_t* lower = OffsetBy(upper, step);
         uint8_t* out = OffsetBy(plan.dst, dstStep * i);
         const bool pair = plan.vWeights[i] != kFarWeight && i + 1 < plan.height && together;
@@ -262,6 +275,20 @@ static inline void HorizontalTail(const LinearRowsPlan& plan, uint32_t done, con
                            plan.wideColumns > done ? plan.wideColumns - done : 0,
                            plan.channelWeights + 3 * static_cast<size_t>(done), nullptr);
 }
+
+// The columns from done on of count destination rows between two source
+// rows: the lower row's pass into lowerValues (the upper row's values are
+// in upperValues already), then each row's vertical pass.
+static inline void PairTail(const LinearRowsPlan& plan, uint32_t done, const uint8_t* lowerRow,
+                            const int16_t* upperValues, int16_t* lowerValues,
+                            uint8_t* const* dst, const int16_t* weights, uint32_t count) {
+    const size_t at = 3 * static_cast<size_t>(done);
+    HorizontalTail(plan, done, lowerRow, lowerValues);
+    for (uint32_t q = 0; q < count; ++q) {
+        LinearVerticalPass(dst[q] + at, 3 * (plan.width - done), weights[q], upperValues + at,
+                           lowerValues + at, nullptr);
+    }
+}
 #endif
 
 #if ZELK_HAS_AVX2
@@ -280,27 +307,20 @@ static inline void HorizontalTail(const LinearRowsPlan& plan, uint32_t done, con
 static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
     const avx2::LinearWindowPlan* windows = plan.windows;
     const uint32_t done = windows->blocks * windows->blockColumns;
-    const uint32_t tailValues = 3 * (plan.width - done);
     const int64_t step = plan.srcStep;
     int16_t* upper = plan.first;
     int16_t* lower = plan.second;
-    // The sweep writes its rows block by block; rows that overlap (a step
-    // shorter than a row) must be written one after the other.
-    const int64_t dstStep = plan.dstStep;
-    const uint32_t groupMax =
-        (dstStep < 0 ? -dstStep : dstStep) >= 3 * static_cast<int64_t>(plan.width)
-            ? avx2::kLinearFusedRowsMax
-            : 1;
+    const uint32_t groupMax = RowsApart(plan) ? avx2::kLinearFusedRowsMax : 1;
     bool reuse = false;  // lower holds the values of this group's upper row
     int32_t i = 0;
     while (i < plan.height) {
-        const int64_t r = step * LoadInt32(plan.rowIndices + i);
+        const int64_t r = RowOffset(plan, i);
         int32_t end = i + 1;
         while (end < plan.height && static_cast<uint32_t>(end - i) < groupMax &&
-               step * LoadInt32(plan.rowIndices + end) == r) {
+               RowOffset(plan, end) == r) {
             ++end;
         }
-        bool keep = end < plan.height && step * LoadInt32(plan.rowIndices + end) == r + step;
+        bool keep = end < plan.height && RowOffset(plan, end) == r + step;
         const uint32_t count = static_cast<uint32_t>(end - i);
         if (reuse) {
             int16_t* swap = upper;
@@ -320,34 +340,25 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
             // A group of one row, followed by one row on the lower row and
             // the row below it, in one sweep. Rows that overlap (groupMax
             // 1) are written one after the other.
-            const bool chain =
-                keep && groupMax > 1 && count == 1 && windows->doubled == 1 &&
-                !(end + 1 < plan.height && step * LoadInt32(plan.rowIndices + end + 1) == r + step);
+            const bool chain = keep && groupMax > 1 && count == 1 && windows->doubled == 1 &&
+                               !(end + 1 < plan.height && RowOffset(plan, end + 1) == r + step);
             rows.nextRow = chain ? OffsetBy(plan.origin, r + 2 * step) : nullptr;
             if (chain) {
                 rows.nextDst = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * end);
                 rows.nextWeight = plan.vWeights[end];
                 ++end;
-                keep = end < plan.height &&
-                       step * LoadInt32(plan.rowIndices + end) == r + 2 * step;
+                keep = end < plan.height && RowOffset(plan, end) == r + 2 * step;
             }
             // A chained sweep keeps its third row's values, in the buffer
             // the upper row's tail values leave free once they are used.
             rows.lowerValues = keep ? (chain ? upper : lower) : nullptr;
             avx2::LinearFusedWindowsC3(plan.columnOffsets, windows, plan.channelWeights, &rows);
-            if (tailValues > 0) {
+            if (done < plan.width) {
                 HorizontalTail(plan, done, rows.upperRow, upper);
-                HorizontalTail(plan, done, rows.lowerRow, lower);
-                for (uint32_t q = 0; q < count; ++q) {
-                    LinearVerticalPass(rows.dst[q] + 3 * static_cast<size_t>(done), tailValues,
-                                       rows.weight[q], upper + 3 * static_cast<size_t>(done),
-                                       lower + 3 * static_cast<size_t>(done), nullptr);
-                }
+                PairTail(plan, done, rows.lowerRow, upper, lower, rows.dst, rows.weight, count);
                 if (chain) {
-                    HorizontalTail(plan, done, rows.nextRow, upper);
-                    LinearVerticalPass(rows.nextDst + 3 * static_cast<size_t>(done), tailValues,
-                                       rows.nextWeight, lower + 3 * static_cast<size_t>(done),
-                                       upper + 3 * static_cast<size_t>(done), nullptr);
+                    PairTail(plan, done, rows.nextRow, lower, upper, &rows.nextDst,
+                             &rows.nextWeight, 1);
                 }
             }
             if (chain) {
@@ -363,10 +374,6 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
 #endif
 
 #if ZELK_LINEAR_CHAIN_TIER
-static inline int64_t RowOffset(const LinearRowsPlan& plan, int32_t i) {
-    return plan.srcStep * static_cast<int64_t>(LoadInt32(plan.rowIndices + i));
-}
-
 // Region rows i and i + 1 as a chain: row i on source rows r and r + 1,
 // neither in a buffer, row i + 1 alone on r + 1 and r + 2, and the rows of
 // the destination apart (the sweep writes both block by block), and the
@@ -376,12 +383,9 @@ static inline int64_t RowOffset(const LinearRowsPlan& plan, int32_t i) {
 // one less than 2 - s, and the smaller of these is below one half.
 static inline bool ChainsAt(const LinearRowsPlan& plan, int32_t i, int64_t r) {
     const int64_t step = plan.srcStep;
-    const int64_t dstStep = plan.dstStep;
     return step != 0 && plan.wideColumns >= 8 && plan.vWeights[i] <= kLinearWeightOne / 2 &&
-           i + 1 < plan.height &&
-           RowOffset(plan, i + 1) == r + step &&
-           !(i + 2 < plan.height && RowOffset(plan, i + 2) == r + step) &&
-           (dstStep < 0 ? -dstStep : dstStep) >= 3 * static_cast<int64_t>(plan.width);
+           i + 1 < plan.height && RowOffset(plan, i + 1) == r + step &&
+           !(i + 2 < plan.height && RowOffset(plan, i + 2) == r + step) && RowsApart(plan);
 }
 
 // The chain of region rows i and i + 1: the three source rows go through
@@ -420,15 +424,9 @@ static void ChainRows(const LinearRowsPlan& plan, int32_t i, int64_t r, int16_t*
     }
     LinearChainBlocksC3(&rows, blocks, plan.columnOffsets, plan.channelWeights);
     if (done < plan.width) {
-        const uint32_t tailValues = 3 * (plan.width - done);
-        const size_t at = 3 * static_cast<size_t>(done);
         HorizontalTail(plan, done, rows.upper, kept);
-        HorizontalTail(plan, done, rows.middle, middle);
-        LinearVerticalPass(rows.first + at, tailValues, rows.firstWeight, kept + at, middle + at,
-                           nullptr);
-        HorizontalTail(plan, done, rows.lower, kept);
-        LinearVerticalPass(rows.second + at, tailValues, rows.secondWeight, middle + at, kept + at,
-                           nullptr);
+        PairTail(plan, done, rows.middle, kept, middle, &rows.first, &rows.firstWeight, 1);
+        PairTail(plan, done, rows.lower, middle, kept, &rows.second, &rows.secondWeight, 1);
     }
     *upper = middle;
     *lower = kept;
@@ -462,12 +460,12 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
     const int64_t step = plan.srcStep;
     LinearSample* upper = plan.first;
     LinearSample* lower = plan.second;
-    const int64_t firstOffset = step * LoadInt32(plan.rowIndices);
+    const int64_t firstOffset = RowOffset(plan, 0);
     HorizontalPass(plan, firstOffset, lower, nullptr);
     int64_t prev = step > 0 ? firstOffset - 1 : firstOffset + 1;
     int32_t next = 0;  // the first region row after i with another upper row
     for (int32_t i = 0; i < plan.height; ++i) {
-        const int64_t r = step * LoadInt32(plan.rowIndices + i);
+        const int64_t r = RowOffset(plan, i);
         const bool advanced = step > 0 ? r > prev : r < prev;
 #if ZELK_LINEAR_CHAIN_TIER
         if (advanced && (step > 0 ? r > prev + step : r < prev + step) && ChainsAt(plan, i, r)) {
@@ -488,7 +486,7 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
             while (next < plan.height && LoadInt32(plan.rowIndices + next) == index) ++next;
             const uint8_t* following =
                 next < plan.height
-                    ? OffsetBy(plan.origin, step * LoadInt32(plan.rowIndices + next) + step)
+                    ? OffsetBy(plan.origin, RowOffset(plan, next) + step)
                     : nullptr;
             const bool skipped = step > 0 ? r > prev + step : r < prev + step;
             HorizontalPass(plan, r + step, lower, skipped ? OffsetBy(plan.origin, r) : following);
