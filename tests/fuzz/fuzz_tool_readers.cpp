@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_source.h"
-#include "image.h"
-#include "picture_input.h"
+#include "core/image.h"
+#include "io/frame_source.h"
+#include "io/picture_input.h"
 
 namespace {
 

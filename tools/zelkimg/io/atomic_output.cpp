@@ -1,0 +1,212 @@
+#include "io/atomic_output.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/report.h"
+#include "io/input_stream.h"
+
+namespace zelkimg {
+
+namespace {
+
+// The temporary files an interrupt must remove, one slot per file being
+// written (several at once when frames or files are written in parallel).
+// A slot is 0 free, 1 being filled, 2 armed; the handler reads armed ones.
+constexpr int kTempSlots = 512;
+char tempForSignal[kTempSlots][PATH_MAX];
+std::atomic<int> tempState[kTempSlots];
+std::once_flag handlersInstalled;
+
+void RemoveTempAndDie(int signalNumber) {
+    for (int i = 0; i < kTempSlots; ++i) {
+        if (tempState[i].load() == 2) unlink(tempForSignal[i]);
+    }
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void InstallHandlers() {
+    std::call_once(handlersInstalled, [] {
+        // SIGPIPE is ignored for the whole process (main), so a closed pipe
+        // is an ordinary write error.
+        const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+        for (int signalNumber : signals) signal(signalNumber, RemoveTempAndDie);
+        // Past a file size limit, writes then fail with EFBIG and take the
+        // ordinary error path instead of killing the process.
+        signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+// Returns the slot, or -1 when the path is too long or every slot is taken
+// (the file is then simply not removed on an interrupt).
+int ArmTemp(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kTempSlots; ++i) {
+        int expected = 0;
+        if (!tempState[i].compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(tempForSignal[i], path.c_str(), path.size() + 1);
+        tempState[i].store(2);
+        return i;
+    }
+    return -1;
+}
+
+void DisarmTemp(PendingOutput* output) {
+    if (output->signalSlot >= 0) tempState[output->signalSlot].store(0);
+    output->signalSlot = -1;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes through a symbolic link to the file it names.
+std::string ResolveTarget(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// An existing target keeps its permissions; a new one gets what open()
+// would give it under the umask.
+mode_t ModeFor(const std::string& target) {
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0) return info.st_mode & 0777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+int CheckOutputTarget(const std::string& output, const std::string& input, std::string* error) {
+    if (output.empty()) {
+        *error = "the output name is empty";
+        return ExitUsage;
+    }
+    if (IsStdioName(output)) return ExitOk;
+    struct stat outInfo;
+    struct stat linkInfo;
+    const int outKnown = stat(output.c_str(), &outInfo) == 0;
+    const int statError = errno;
+    if (!outKnown && lstat(output.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        // Writing through a link to nothing would create a file wherever it
+        // points, which is how links planted in shared folders redirect
+        // writes; replacing it would lose the link. Neither is done.
+        *error = statError == ENOENT
+                     ? "is a symbolic link to a missing file; refusing to write through it"
+                     : "is a symbolic link that cannot be followed: " + SystemError(statError);
+        return ExitFailed;
+    }
+    if (outKnown) {
+        struct stat inInfo;
+        const int inputKnown = IsStdioName(input) ? fstat(STDIN_FILENO, &inInfo)
+                                                  : stat(input.c_str(), &inInfo);
+        if (inputKnown == 0 && inInfo.st_dev == outInfo.st_dev &&
+            inInfo.st_ino == outInfo.st_ino) {
+            *error = "is the input file; refusing to overwrite it";
+            return ExitUsage;
+        }
+        if (S_ISDIR(outInfo.st_mode)) {
+            *error = "is a folder, not a file";
+            return ExitFailed;
+        }
+        if (!S_ISREG(outInfo.st_mode)) {
+            *error = "exists and is not a regular file";
+            return ExitFailed;
+        }
+    }
+    const std::string folder = FolderOf(ResolveTarget(output));
+    struct stat folderInfo;
+    if (stat(folder.c_str(), &folderInfo) != 0) {
+        *error = "cannot write in " + folder + ": " + SystemError(errno);
+        return ExitFailed;
+    }
+    if (!S_ISDIR(folderInfo.st_mode)) {
+        *error = "cannot write in " + folder + ": not a folder";
+        return ExitFailed;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *error = "cannot write in " + folder + ": " + SystemError(errno);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int BeginOutput(const std::string& path, PendingOutput* output, std::string* error) {
+    InstallHandlers();
+    output->targetPath = ResolveTarget(path);
+    output->stream = nullptr;
+    output->signalSlot = -1;
+    struct stat info;
+    if (lstat(output->targetPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        *error = "is a symbolic link to a missing file; refusing to write through it";
+        return 0;
+    }
+    const std::string folder = FolderOf(output->targetPath);
+    std::string name = folder + "/." + BaseOf(output->targetPath) + ".zelkimg-XXXXXX";
+    const int fd = mkstemp(&name[0]);
+    if (fd < 0) {
+        *error = "cannot create a file in " + folder + ": " + SystemError(errno);
+        return 0;
+    }
+    output->tempPath = name;
+    output->signalSlot = ArmTemp(name);
+    if (fchmod(fd, ModeFor(output->targetPath)) != 0 ||
+        (output->stream = fdopen(fd, "wb")) == nullptr) {
+        *error = "cannot prepare " + name + ": " + SystemError(errno);
+        close(fd);
+        DiscardOutput(output);
+        return 0;
+    }
+    return 1;
+}
+
+int CommitOutput(PendingOutput* output, std::string* error) {
+    FILE* stream = output->stream;
+    output->stream = nullptr;
+    int failure = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream)) failure = errno != 0 ? errno : EIO;
+    if (failure == 0 && fsync(fileno(stream)) != 0 && errno != EINVAL) failure = errno;
+    if (std::fclose(stream) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && std::rename(output->tempPath.c_str(), output->targetPath.c_str()) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        *error = "write failed: " + SystemError(failure);
+        DiscardOutput(output);
+        return 0;
+    }
+    DisarmTemp(output);
+    return 1;
+}
+
+void DiscardOutput(PendingOutput* output) {
+    if (output->stream != nullptr) {
+        std::fclose(output->stream);
+        output->stream = nullptr;
+    }
+    if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
+    DisarmTemp(output);
+    output->tempPath.clear();
+}
+
+}  // namespace zelkimg

@@ -1,0 +1,256 @@
+#include "io/png_io.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/report.h"
+#include "core/size_limit.h"
+
+namespace zelkimg {
+
+namespace {
+
+// What libpng's callbacks share with the code that called it; the phases
+// that may long-jump out hold only plain locals, so nothing is skipped.
+struct PngStream {
+    FILE* file;
+    char message[200];
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    PngStream* stream = static_cast<PngStream*>(png_get_error_ptr(png));
+    std::snprintf(stream->message, sizeof stream->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void ReadBytes(png_structp png, png_bytep data, size_t length) {
+    PngStream* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, stream->file) == length) return;
+    png_error(png, std::ferror(stream->file) ? std::strerror(errno) : "the file ends early");
+}
+
+void WriteBytes(png_structp png, png_bytep data, size_t length) {
+    PngStream* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, stream->file) != length) png_error(png, std::strerror(errno));
+}
+
+void FlushNothing(png_structp) {}
+
+struct PngLayout {
+    png_uint_32 width;
+    png_uint_32 height;
+    int bitDepth;
+    int colorType;
+    int hasTransparency;
+};
+
+// Reads the header and asks libpng for 8-bit RGB whatever the file holds.
+int ReadHeaderAsRgb(png_structp png, png_infop info, PngLayout* layout) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    int interlace = 0;
+    png_get_IHDR(png, info, &layout->width, &layout->height, &layout->bitDepth,
+                 &layout->colorType, &interlace, nullptr, nullptr);
+    layout->hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (layout->colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (layout->colorType == PNG_COLOR_TYPE_GRAY && layout->bitDepth < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    if (layout->bitDepth == 16) png_set_scale_16(png);
+    if ((layout->colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    if ((layout->colorType & PNG_COLOR_MASK_ALPHA) != 0 || layout->hasTransparency) {
+        png_set_strip_alpha(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_channels(png, info) != 3 || png_get_bit_depth(png, info) != 8) {
+        png_error(png, "pixel layout not convertible to 8-bit RGB");
+    }
+    return 1;
+}
+
+// Ancillary chunks (text, profiles) are buffered whole by libpng; the
+// limit bounds what it will take for one (a decompressed profile included).
+// Image data is streamed and not affected.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{16} << 20;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
+// Interlaced images arrive in passes over the whole picture, so they need
+// all rows at once.
+int ReadAllRows(png_structp png, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return 1;
+}
+
+int ReadOneRow(png_structp png, png_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_read_row(png, row, nullptr);
+    return 1;
+}
+
+int ReadEnd(png_structp png) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_read_end(png, nullptr);
+    return 1;
+}
+
+// Stores the rows as they are decoded: the buffer's memory is reserved but
+// only written, and so committed, row by row, so a file that declares a
+// huge size and ends early fails after the little it holds.
+int ReadRowsAsTheyCome(png_structp png, int interlaced, RgbImage* image, std::string* error) {
+    const size_t rowBytes = size_t{3} * static_cast<size_t>(image->width);
+    const size_t height = static_cast<size_t>(image->height);
+    if (!ReserveBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
+    if (interlaced) {
+        image->pixels.resize(rowBytes * height);
+        std::vector<png_bytep> rows(height);
+        for (size_t y = 0; y < height; ++y) rows[y] = image->pixels.data() + rowBytes * y;
+        return ReadAllRows(png, rows.data());
+    }
+    for (size_t y = 0; y < height; ++y) {
+        image->pixels.resize(rowBytes * (y + 1));
+        if (!ReadOneRow(png, image->pixels.data() + rowBytes * y)) return 0;
+    }
+    return ReadEnd(png);
+}
+
+std::string DescribeConversion(const PngLayout& layout) {
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE) add("palette expanded to RGB");
+    if ((layout.colorType & PNG_COLOR_MASK_COLOR) == 0) {
+        add(layout.bitDepth < 8 ? std::to_string(layout.bitDepth) + "-bit grey converted to RGB"
+                                : "grey converted to RGB");
+    }
+    if (layout.bitDepth == 16) add("16-bit samples scaled to 8 bits");
+    if ((layout.colorType & PNG_COLOR_MASK_ALPHA) != 0) add("alpha channel dropped");
+    if (layout.hasTransparency) add("transparency dropped");
+    return text;
+}
+
+// The colour chunks the output will not carry; the samples are passed on
+// as stored, without applying them.
+std::string DescribeColourChunks(png_structp png, png_infop info) {
+    static const struct {
+        png_uint_32 flag;
+        const char* name;
+    } kChunks[] = {{PNG_INFO_gAMA, "gAMA"}, {PNG_INFO_iCCP, "iCCP"}, {PNG_INFO_cHRM, "cHRM"},
+                   {PNG_INFO_sRGB, "sRGB"}};
+    std::string text;
+    for (const auto& chunk : kChunks) {
+        if (png_get_valid(png, info, chunk.flag) != 0) text += (text.empty() ? "" : ", ") + std::string(chunk.name);
+    }
+    return text;
+}
+
+std::string PngProblem(const PngStream& stream) {
+    if (std::strstr(stream.message, "Out of Memory") != nullptr ||
+        std::strstr(stream.message, "out of memory") != nullptr) {
+        return "out of memory while decoding the PNG";
+    }
+    return std::string("corrupt or truncated PNG (") + stream.message + ")";
+}
+
+int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
+                   std::string* error) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, stream, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        *error = "out of memory";
+        return 0;
+    }
+    png_set_read_fn(png, stream, ReadBytes);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxAncillaryChunks);
+    // libpng only warns about a chunk over the limit and then buffers it
+    // anyway; the chunks the reader has no use for are skipped unread.
+    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0"
+                                       "pHYs\0tIME\0sBIT\0bKGD";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, int(sizeof kIgnored / 5));
+    PngLayout layout = {};
+    int ok = ReadHeaderAsRgb(png, info, &layout);
+    if (!ok) {
+        *error = PngProblem(*stream);
+    } else if (!CheckPictureSize(layout.width, layout.height, maxPixels, error)) {
+        *error = "image " + *error;
+        ok = 0;
+    }
+    if (ok) {
+        image->width = static_cast<int32_t>(layout.width);
+        image->height = static_cast<int32_t>(layout.height);
+        ok = ReadRowsAsTheyCome(png, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE,
+                                image, error);
+        if (!ok && error->empty()) *error = PngProblem(*stream);
+    }
+    if (ok) {
+        notes->conversion = DescribeConversion(layout);
+        notes->colour = DescribeColourChunks(png, info);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+int WriteRows(png_structp png, png_infop info, png_bytep* rows, int32_t width, int32_t height) {
+    if (setjmp(png_jmpbuf(png))) return 0;
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    return 1;
+}
+
+}  // namespace
+
+int LooksLikePng(const uint8_t* start, size_t length) {
+    return length >= 8 && png_sig_cmp(start, 0, 8) == 0;
+}
+
+int ReadPngStream(FILE* file, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
+                  std::string* error) {
+    PngStream stream = {file, ""};
+    error->clear();
+    return DecodeOpenFile(&stream, maxPixels, image, notes, error);
+}
+
+int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t height,
+                   std::string* error) {
+    PngStream stream = {file, ""};
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &stream, OnPngError, OnPngWarning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        *error = "out of memory";
+        return 0;
+    }
+    png_set_write_fn(png, &stream, WriteBytes, FlushNothing);
+    // Frame sequences are written to be looked at, not archived: the fastest
+    // zlib level takes a third less time than the default for a little size.
+    png_set_compression_level(png, 1);
+    // One fixed filter instead of trying all five on every row: the up
+    // filter compresses camera and synthetic frames about as well as the
+    // adaptive choice and halves the encoding time.
+    png_set_filter(png, 0, PNG_FILTER_UP);
+    std::vector<png_bytep> rows(height);
+    for (int32_t y = 0; y < height; ++y) {
+        rows[y] = const_cast<png_bytep>(pixels) + size_t{3} * width * y;
+    }
+    const int ok = WriteRows(png, info, rows.data(), width, height);
+    if (!ok) *error = std::string("write failed: ") + stream.message;
+    png_destroy_write_struct(&png, &info);
+    return ok;
+}
+
+}  // namespace zelkimg

@@ -1,0 +1,29 @@
+// PNG files through libpng, always as 8-bit RGB in memory.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/image.h"
+#include "io/picture_input.h"
+
+namespace zelkimg {
+
+// Whether these first bytes of a file are the PNG signature.
+int LooksLikePng(const uint8_t* start, size_t length);
+
+// Reads any PNG whose 8-byte signature was already read from file: grey,
+// palette, 16-bit and alpha images are converted to 8-bit RGB, and
+// notes->conversion then says how ("" when the file was 8-bit RGB);
+// notes->colour names the colour chunks left out. The declared size is
+// checked against maxPixels before anything is allocated, no chunk is
+// buffered beyond a few megabytes, and rows are stored as they are decoded.
+// Returns 1, or 0 with *error set to the problem (without the file name).
+int ReadPngStream(FILE* file, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
+                  std::string* error);
+
+// Writes 8-bit RGB rows of 3 * width bytes to an open stream.
+int WritePngStream(FILE* stream, const uint8_t* pixels, int32_t width, int32_t height,
+                   std::string* error);
+
+}  // namespace zelkimg
