@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_range.h"
+
 namespace zelkimg {
 
 struct OptionSpec {
@@ -48,11 +50,6 @@ int ParseWholeCount(const std::string& text, int64_t* value);
 int ParseSizeArg(const std::string& text, int allowOpen, SizeArg* out, std::string* error);
 
 // Frames numbered from 0: "A-B", "A-" (to the end) or "A".
-struct FrameRange {
-    int64_t first;
-    int64_t last;  // -1: up to the last frame
-};
-
 int ParseFrameRange(const std::string& text, FrameRange* out, std::string* error);
 
 // What every command does first: parses its options, answers --help with

@@ -5,6 +5,7 @@
 
 #include "commands/cli_args.h"
 #include "commands/commands.h"
+#include "commands/convert_options.h"
 #include "core/image.h"
 #include "core/report.h"
 #include "io/atomic_output.h"

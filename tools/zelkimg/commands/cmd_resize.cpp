@@ -12,6 +12,7 @@
 #include "ZelkImageUtils.h"
 #include "commands/cli_args.h"
 #include "commands/commands.h"
+#include "commands/job_options.h"
 #include "commands/output_format.h"
 #include "commands/target_size.h"
 #include "core/report.h"

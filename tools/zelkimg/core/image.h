@@ -1,5 +1,6 @@
-// Packed 8-bit three-channel pictures as the commands pass them around, and
-// the size limits every command enforces before it allocates.
+// Packed 8-bit three-channel pictures as the commands pass them around, what
+// reading them left out, and the size limits every command enforces before
+// it allocates.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,12 @@ struct RgbImage {
     int32_t width;
     int32_t height;
     std::vector<uint8_t> pixels;  // rows of 3 * width bytes, no padding
+};
+
+// What reading a picture as 8-bit RGB left out or changed, for notes.
+struct PictureNotes {
+    std::string conversion;  // e.g. "palette expanded to RGB, alpha channel dropped"
+    std::string colour;      // colour information not carried over, e.g. "gAMA, iCCP"
 };
 
 // PNG readers and writers refuse sides beyond a million pixels by default.

@@ -20,6 +20,11 @@ void ReportNote(const std::string& text);
 // --quiet: errors only, no notes and no progress bar, for the whole run.
 void SetQuiet(int quiet);
 int IsQuiet();
+// A line drawn on stderr without its newline (the progress bar): every
+// message, and BreakOpenLine, first ends it, so text starts on a line of
+// its own.
+void MarkLineOpen();
+void BreakOpenLine();
 // Prints "zelkimg COMMAND: problem" and a pointer to the help; returns ExitUsage.
 int ReportUsage(const char* command, const std::string& problem);
 

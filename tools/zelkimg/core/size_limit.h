@@ -6,16 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/cli_args.h"
-
 namespace zelkimg {
 
 // 2^28 pixels, 805 MB of RGB: above any camera or video frame in use, far
-// below what the library itself could take.
+// below what the library itself could take; --max-pixels sets another.
 constexpr int64_t kDefaultMaxPixels = int64_t{1} << 28;
-
-// The value of --max-pixels N, or the default. Returns 1, or 0 with *error set.
-int ReadMaxPixels(const ParsedArgs& args, int64_t* maxPixels, std::string* error);
 
 // Whether a picture of width x height may be allocated: within the
 // library's own limits (ImageSizeFits) and at most maxPixels pixels.

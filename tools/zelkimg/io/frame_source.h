@@ -13,7 +13,7 @@ namespace zelkimg {
 struct FrameSource {
     FILE* file;         // standard input for "-"
     int isY4m;
-    I420Layout layout;  // set by the y4m header, or by UseRawLayout
+    I420Layout layout;  // set by the y4m header, or by UseRawLayout (raw_io.h)
     char interlace;     // y4m I tag ('p' for raw input)
     std::string colorRange;  // y4m XCOLORRANGE value, "" when untagged
     int64_t fileBytes;  // from startOffset on; -1 when the input is not a regular file
@@ -28,7 +28,7 @@ struct FrameSource {
 
 // Opens the input ("-": standard input, read as a stream) and, when it
 // starts with the YUV4MPEG2 magic, reads the stream header. A file without the magic opens with isY4m 0 and needs
-// UseRawLayout. Returns 1, or 0 with *error set.
+// UseRawLayout (raw_io.h). Returns 1, or 0 with *error set.
 int OpenFrameSource(const std::string& path, FrameSource* source, std::string* error);
 // Reads the next frame into frame[0 .. layout.frameBytes). Returns 1 for a
 // frame, 0 when the input ended cleanly before it, -1 with *error set for a
@@ -39,9 +39,5 @@ int SourceAtEnd(FrameSource* source);
 // How many frames follow, judged by the file size, or -1 when not known.
 int64_t EstimateFramesLeft(const FrameSource& source);
 void CloseFrameSource(FrameSource* source);
-
-// Raw I420 input of the given size (in raw_io.cpp): the file must hold a
-// whole number of frames.
-int UseRawLayout(FrameSource* source, int64_t width, int64_t height, std::string* error);
 
 }  // namespace zelkimg

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/image.h"
-#include "io/picture_input.h"
 
 namespace zelkimg {
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "core/report.h"
-#include "io/frame_source.h"
 
 namespace zelkimg {
 

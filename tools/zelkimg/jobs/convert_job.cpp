@@ -1,57 +1,10 @@
 #include "jobs/convert_job.h"
 
-#include <iterator>
-
-#include "commands/output_format.h"
-#include "core/image.h"
 #include "core/report.h"
 #include "core/size_limit.h"
-#include "jobs/output_names.h"
-#include "jobs/worker_pool.h"
+#include "io/raw_io.h"
 
 namespace zelkimg {
-
-const OptionSpec kConvertOptions[] = {{"--size", 1},    {"--frames", 1},  {"--format", 1},
-                                       {"--quality", 1}, {"--max-pixels", 1}, {"--range", 1},
-                                       {"--threads", 1}};
-const int kConvertOptionCount = int(std::size(kConvertOptions));
-
-int ReadConvertJob(const ParsedArgs& args, ConvertJob* job) {
-    if (args.positional.size() != 2) return ReportUsage("convert", "needs IN and OUT");
-    job->input = args.positional[0];
-    job->output = args.positional[1];
-    std::string error;
-    if (!ChooseOutputSpec(args, job->output, &job->spec, &error) ||
-        (HasFramePattern(job->output) && !CheckFramePattern(job->output, &error)) ||
-        !ReadMaxPixels(args, &job->maxPixels, &error)) {
-        return ReportUsage("convert", error);
-    }
-    job->format = job->spec.format;
-    const std::string* frames = FindOption(args, "--frames");
-    job->rangeGiven = frames != nullptr;
-    job->range = {0, -1};
-    if (frames != nullptr && !ParseFrameRange(*frames, &job->range, &error)) {
-        return ReportUsage("convert", error);
-    }
-    const std::string* size = FindOption(args, "--size");
-    job->raw = size != nullptr;
-    if (size != nullptr && !ParseSizeArg(*size, 0, &job->rawSize, &error)) {
-        return ReportUsage("convert", error);
-    }
-    if (job->raw && !CheckPictureSize(job->rawSize.width, job->rawSize.height, job->maxPixels,
-                                      &error)) {
-        return ReportUsage("convert", "frame " + error);
-    }
-    const std::string* range = FindOption(args, "--range");
-    job->sampleRange = RangeUnknown;
-    if (range != nullptr && !ParseRangeName(*range, &job->sampleRange)) {
-        return ReportUsage("convert", "unknown range '" + *range + "' (full or limited)");
-    }
-    if (!ParseThreadCount(FindOption(args, "--threads"), &job->threads, &error)) {
-        return ReportUsage("convert", error);
-    }
-    return ExitOk;
-}
 
 ColorRange ChooseSampleRange(const ConvertJob& job, const FrameSource& source) {
     if (job.sampleRange != RangeUnknown) return job.sampleRange;
@@ -82,7 +35,7 @@ int OpenConvertInput(const ConvertJob& job, FrameSource* source) {
         // must be asked for, with an open range if need be.
         status = ReportUsage("convert", "raw input from a pipe or device needs --frames (A-B, or "
                                         "A- to read until it ends)");
-    } else if (job.raw && !UseRawLayout(source, job.rawSize.width, job.rawSize.height, &error)) {
+    } else if (job.raw && !UseRawLayout(source, job.rawWidth, job.rawHeight, &error)) {
         ReportFileError(job.input, error);
         status = ExitFailed;
     } else if (source->isY4m && !CheckPictureSize(source->layout.width, source->layout.height,

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -12,8 +11,6 @@ namespace zelkimg {
 
 namespace {
 
-// Messages from worker threads end the bar's line too.
-std::atomic<bool> lineOpen{false};
 constexpr int kBarWidth = 30;
 constexpr int64_t kRedrawMs = 80;  // fast enough to look live, cheap next to the work
 
@@ -37,7 +34,7 @@ void Draw(const Progress* progress) {
         std::fprintf(stderr, "\r%s %lld", progress->label, static_cast<long long>(progress->done));
     }
     std::fflush(stderr);
-    lineOpen = true;
+    MarkLineOpen();
 }
 
 }  // namespace
@@ -64,12 +61,8 @@ void ProgressFinish(Progress* progress) {
     if (!progress->enabled) return;
     if (progress->total > 0 && progress->done > progress->total) progress->total = progress->done;
     Draw(progress);
-    ProgressBreakLine();
+    BreakOpenLine();
     progress->enabled = 0;
-}
-
-void ProgressBreakLine() {
-    if (lineOpen.exchange(false)) std::fputc('\n', stderr);
 }
 
 }  // namespace zelkimg

@@ -18,7 +18,5 @@ void ProgressStart(Progress* progress, const char* label, int64_t total);
 void ProgressStep(Progress* progress);
 // Draws the final state and ends the line.
 void ProgressFinish(Progress* progress);
-// Ends a partly drawn bar so that a message starts on a line of its own.
-void ProgressBreakLine();
 
 }  // namespace zelkimg

@@ -2,13 +2,9 @@
 
 #include <sched.h>
 
-#include "commands/cli_args.h"
-
 namespace zelkimg {
 
 namespace {
-
-constexpr int kMaxThreads = 256;
 
 void WorkerLoop(WorkerPool* pool) {
     std::unique_lock<std::mutex> lock(pool->mutex);
@@ -23,6 +19,8 @@ void WorkerLoop(WorkerPool* pool) {
     }
 }
 
+}  // namespace
+
 int UsableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -32,8 +30,6 @@ int UsableCores() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores < unsigned(kMaxThreads) ? int(cores) : kMaxThreads;
 }
-
-}  // namespace
 
 void StartWorkers(WorkerPool* pool, int threads) {
     pool->stopping = false;
@@ -74,22 +70,6 @@ void StopWorkers(WorkerPool* pool) {
     pool->wake.notify_all();
     for (std::thread& worker : pool->workers) worker.join();
     pool->workers.clear();
-}
-
-int ParseThreadCount(const std::string* text, int* threads, std::string* error) {
-    if (text == nullptr) {
-        *threads = UsableCores();
-        return 1;
-    }
-    int64_t value = 0;
-    const bool ok = text->size() <= 3 && ParseWholeCount(*text, &value);
-    if (!ok || value < 1 || value > kMaxThreads) {
-        *error = "--threads needs a count from 1 to " + std::to_string(kMaxThreads) + ", not '" +
-                 *text + "'";
-        return 0;
-    }
-    *threads = static_cast<int>(value);
-    return 1;
 }
 
 }  // namespace zelkimg

@@ -7,11 +7,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
 namespace zelkimg {
+
+constexpr int kMaxThreads = 256;
 
 struct WorkerPool {
     std::vector<std::thread> workers;
@@ -30,7 +31,7 @@ void WaitTask(WorkerPool* pool, const int* done);
 // Runs what is queued, then joins the workers.
 void StopWorkers(WorkerPool* pool);
 
-// --threads N: 1 to 256; without the option, the cores this process may use.
-int ParseThreadCount(const std::string* text, int* threads, std::string* error);
+// The cores this process may run on, 1 to kMaxThreads.
+int UsableCores();
 
 }  // namespace zelkimg
