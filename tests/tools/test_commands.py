@@ -21,6 +21,9 @@ class HelpAndReports(CliCase):
                     run = self.zelkimg(command, flag)
                     self.assertTrue(run.stdout.startswith("usage: zelkimg " + command))
                     self.assertEqual(run.stderr, "")
+                    # Every command takes these; its help says so.
+                    self.assertIn("-q, --quiet", run.stdout)
+                    self.assertIn("--version", run.stdout)
         run = self.zelkimg("--help")
         for command in COMMANDS:
             self.assertIn(command, run.stdout)

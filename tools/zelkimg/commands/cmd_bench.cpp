@@ -26,6 +26,8 @@ const char kHelp[] =
     "YUV 4:2:0 to BGR and to RGB at WxH (rounded down to even).\n"
     "\n"
     "  --size WxH   source size (default 1920x1080, at least 4x4)\n"
+    "  -q, --quiet  errors only on standard error (the figures still print)\n"
+    "  --version    the version of zelkimg and the library\n"
     "\n"
     "Exit status: 0 done, 1 a job failed, 2 usage error.\n";
 

@@ -20,7 +20,10 @@ const char kHelp[] =
     "\n"
     "Prints the version of the loaded ZelkImageUtils library and its file, the\n"
     "processor features the library looks at, and the tier it selects for\n"
-    "this processor.\n";
+    "this processor.\n"
+    "\n"
+    "  -q, --quiet  errors only on standard error (the report still prints)\n"
+    "  --version    the version of zelkimg and the library\n";
 
 struct FeatureName {
     uint64_t bit;

@@ -21,7 +21,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"resize", zelkimg::RunResize, "resize a PNG image (bilinear or nearest-neighbour)"},
+    {"resize", zelkimg::RunResize, "resize a PNG or JPEG image (bilinear or nearest-neighbour)"},
     {"convert", zelkimg::RunConvert, "convert YUV 4:2:0 frames (y4m or raw I420) to RGB"},
     {"info", zelkimg::RunInfo, "library version, processor features and the selected tier"},
     {"bench", zelkimg::RunBench, "time the four jobs of the library on this machine"},
