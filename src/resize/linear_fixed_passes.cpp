@@ -55,11 +55,6 @@ static inline void HorizontalBlock16(const uint8_t* row, const int32_t* offsets,
 }
 #endif
 
-static inline void StoreHorizontal(int16_t* out, const int16_t* e, __m128i pairs) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     HorizontalValues(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e))));
-}
-
 // Eight columns: 24 values in three 128-bit registers.
 static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets, const int16_t* e,
                                     int16_t* out) {
@@ -77,6 +72,12 @@ static inline void HorizontalBlock8(const uint8_t* row, const int32_t* offsets, 
 // one shuffle per eight values gathers them instead of two. The windows
 // end before the last column's pair and the 2 bytes after it, which the
 // block loop may read.
+
+// The values of eight gathered byte pairs, against their weights e.
+static inline void StoreHorizontal(int16_t* out, const int16_t* e, __m128i pairs) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     HorizontalValues(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e))));
+}
 
 // Whether eight columns' offsets follow the pattern of the given phase.
 template <int kPhase>

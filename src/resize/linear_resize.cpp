@@ -53,6 +53,7 @@ static inline int32_t TrailingRun(int32_t run, int32_t after, int32_t length) {
     return after < run ? MinInt32(run - after, length) : 0;
 }
 
+#if !ZELK_LINEAR_FLOAT_TIER
 // Interior columns [first, end) whose left source pixel is 6 bytes from a
 // row end or more: their pair and the next 2 bytes lie inside the row.
 static inline uint32_t WideColumns(const int32_t* hIndex, uint32_t first, uint32_t end,
@@ -62,6 +63,7 @@ static inline uint32_t WideColumns(const int32_t* hIndex, uint32_t first, uint32
     while (j > first && 3 * static_cast<int64_t>(hIndex[j - 1]) + 8 > rowBytes) --j;
     return j - first;
 }
+#endif
 
 // The interior, in column stripes whose source bytes span less than 2 GiB
 // (a single stripe unless the source rows are longer than that).

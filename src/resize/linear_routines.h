@@ -24,7 +24,8 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
 // Whether the unit's tier runs chains (LinearChainRows): the 128-bit
 // fixed-point tiers of 64-bit builds. With the eight vector registers of a
 // 32-bit build the three rows' values spill, and the two passes measured 6%
-// faster there.
+// faster there. src/CMakeLists.txt builds linear_chain_kernels at these
+// tiers alone.
 #define ZELK_LINEAR_CHAIN_TIER (ZELK_HAS_PSHUFB && !ZELK_HAS_AVX2 && UINTPTR_MAX > 0xFFFFFFFFu)
 #endif
 
