@@ -10,6 +10,7 @@
 #include "color/yuv420_checks.h"
 #include "color/yuv420_lanes.inl"
 #include "color/yuv420_rows.h"
+#include "cpu/core_cache.h"
 
 namespace zelk {
 namespace ZELK_TIER {
@@ -17,21 +18,19 @@ namespace ZELK_TIER {
 namespace {
 
 #if ZELK_HAS_PSHUFB
-// From this many destination bytes on, stores go past the caches. A cold
-// destination then costs no read of every line before it is overwritten,
-// which roughly halves a cold frame's time; a hot one loses nothing, as the
-// kernels are bound by their arithmetic, not by the stores, from there on
-// (measured on 640x480 and larger frames). Below it the whole result fits a
-// core's second-level cache, where a caller that reads it next finds it.
-constexpr int64_t kStreamBytes = int64_t(512) << 10;
-
 // Aligned stores need every row, and every group of 48 bytes in it, to
 // start on a 16-byte boundary; the AVX2 tier streams 32-byte vectors, so
-// there its groups of 96 bytes must start on a 32-byte boundary.
+// there its groups of 96 bytes must start on a 32-byte boundary. Stores go
+// past the caches when the planes and the destination do not fit the
+// core's cache together (cpu/core_cache.h): a cold destination then costs
+// no read of every line before it is overwritten, which roughly halves a
+// cold frame's time, and a hot one loses nothing, as the kernels are bound
+// by their arithmetic, not by the stores, from there on.
 int ChooseStore(const uint8_t* dst, int32_t dstStep, int32_t halfWidth, int32_t halfHeight) {
     if (dstStep % 16 != 0 || (reinterpret_cast<uintptr_t>(dst) & 15) != 0) return StoreUnaligned;
-    const int64_t bytes = int64_t(12) * halfWidth * halfHeight;
-    if (bytes < kStreamBytes) return StoreAligned;
+    const uint64_t pixels = uint64_t(4) * uint64_t(halfWidth) * uint64_t(halfHeight);
+    // Y, U and V: 1.5 bytes per pixel read; 3 written.
+    if (!StreamsStores(pixels + pixels / 2, 3 * pixels)) return StoreAligned;
 #if ZELK_HAS_AVX2
     if (dstStep % 32 != 0 || (reinterpret_cast<uintptr_t>(dst) & 31) != 0) return StoreAligned;
 #endif

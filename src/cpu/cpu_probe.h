@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/types.h"
+#include "cpu/core_cache.h"
 #include "cpu/cpu_primitives.h"
 
 namespace zelk {
@@ -26,16 +27,25 @@ enum CpuFeature : uint64_t {
 struct ProbeCache {
     CpuFeatureMask cachedFeatures;
     int32_t featuresProbed;
+    // Bytes of one core's second-level cache (cpu/core_cache.h); 0 until read.
+    uint32_t coreCacheBytes;
 };
 
 // Probe through the given primitives and cache (the seam tests use).
 int32_t ProbeCpuFeaturesWith(const CpuPrimitives& cpu, ProbeCache& cache, CpuFeatureMask* mask);
+// The second-level cache of one core, read through the given primitives
+// once per cache (later calls return the stored value): CPUID leaf 4 where
+// the vendor is Intel, leaf 0x8000001D where it is AMD or Hygon and the
+// processor reports topology extensions, else leaf 0x80000006; when none
+// names it, kDefaultCoreCacheBytes.
+uint32_t ProbeCoreCacheWith(const CpuPrimitives& cpu, ProbeCache& cache);
 // Tier rules, in their order, applied to a probe result.
 CpuTier ChooseTier(int32_t probed, CpuFeatureMask mask);
 
 // The process's probe: the real processor and the process-wide cache.
 int32_t ProbeCpuFeatures(CpuFeatureMask* mask);
-// Probes (once per process) and stores the selected tier.
+// Probes (once per process) and stores the selected tier; reads the core's
+// cache size with it.
 void InitDispatch();
 // The tier InitDispatch stored; internal, never exported by the libraries.
 CpuTier SelectedTier();

@@ -68,45 +68,62 @@ inline void CopyRowPixelsC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint
 }
 
 // A row built from the source: with kPrefetch, the lines of aheadRow are
-// prefetched as it goes.
-template <bool kPrefetch>
+// prefetched as it goes; with kStream, its blocks go past the caches.
+template <bool kPrefetch, bool kStream>
 inline void BuildRowC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                        const RowLayout& layout) {
 #if ZELK_HAS_PSHUFB
-    ShuffleRowBlocksC3<kPrefetch>(srcRow, aheadRow, dstRow, layout);
+    ShuffleRowBlocksC3<kPrefetch, kStream>(srcRow, aheadRow, dstRow, layout);
 #endif
     CopyRowPixelsC3<kPrefetch>(srcRow, aheadRow, dstRow, layout);
 }
 
 // A region row whose source row is the previous region row's holds the same
 // bytes, so it is taken from that row, already in cache. memmove: rows of a
-// destination whose step is shorter than a row overlap.
+// destination whose step is shorter than a row overlap. Rows whose blocks
+// stream (layout.streamBlocks) are all built from the source, whose row is
+// the one in cache then.
 //
 // Where the region skips source rows (layout.prefetchRows), a row built
 // from the source also prefetches the lines of the next source row the
 // region reads. A small frame that comes from memory would otherwise wait
 // for each of its rows in turn: each row read after a gap starts a new
 // stream that the hardware prefetcher has yet to detect.
-void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
-                  const BufferOffset* rowOffsets, const RowLayout& layout) {
+template <bool kStream>
+void CopyRowsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
+                const BufferOffset* rowOffsets, const RowLayout& layout) {
     const size_t rowBytes = size_t(3) * size_t(layout.width);
     uint8_t* previous = nullptr;
     int32_t next = 0;  // first region row after i with another source row
     for (int32_t i = 0; i < height; ++i) {
         uint8_t* dstRow = dst + ByteOffset(dstStep, i);
         const uint8_t* srcRow = src + rowOffsets[i];
-        if (i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
+        if (!kStream && i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
             memmove(dstRow, previous, rowBytes);
         } else if (layout.prefetchRows) {
             if (next <= i) next = i + 1;
             while (next < height && rowOffsets[next] == rowOffsets[i]) ++next;
             const uint8_t* aheadRow = next < height ? src + rowOffsets[next] : srcRow;
-            BuildRowC3<true>(srcRow, aheadRow, dstRow, layout);
+            BuildRowC3<true, kStream>(srcRow, aheadRow, dstRow, layout);
         } else {
-            BuildRowC3<false>(srcRow, srcRow, dstRow, layout);
+            BuildRowC3<false, kStream>(srcRow, srcRow, dstRow, layout);
         }
         previous = dstRow;
     }
+}
+
+void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
+                  const BufferOffset* rowOffsets, const RowLayout& layout) {
+#if ZELK_HAS_PSHUFB
+    if (layout.streamBlocks) {
+        CopyRowsC3<true>(src, dst, dstStep, height, rowOffsets, layout);
+        // Non-temporal stores are weakly ordered: make them visible before
+        // the caller's next store, as ordinary ones would be.
+        _mm_sfence();
+        return;
+    }
+#endif
+    CopyRowsC3<false>(src, dst, dstStep, height, rowOffsets, layout);
 }
 
 #if UINTPTR_MAX > 0xFFFFFFFFu

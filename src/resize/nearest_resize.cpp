@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "cpu/core_cache.h"
 #include "resize/nearest_copy.inl"
 #include "resize/resize_region.h"
 #include "resize/resize_spec.h"
@@ -36,6 +37,22 @@ bool OffsetsFitTables(int32_t srcStep, intptr_t srcOffset, const int32_t* rowInd
     return FitsInt32(3 * int64_t(columnIndices[width - 1])) &&
            FitsInt32(int64_t(srcStep) * rowIndices[0] - srcOffset) &&
            FitsInt32(int64_t(srcStep) * rowIndices[height - 1] - srcOffset);
+}
+#endif
+
+#if ZELK_HAS_PSHUFB
+// Whether the row blocks stream (RowLayout::streamBlocks): every row on a
+// 16-byte boundary, rows apart, and the source bytes the region reads (its
+// source rows, from its first source column to its last) and the
+// destination bytes together larger than the core's cache.
+bool StreamsBlocks(const uint8_t* dst, int32_t dstStep, const BufferOffset* rowOffsets,
+                   int32_t height, const int32_t* columnIndices, int32_t width) {
+    if ((reinterpret_cast<uintptr_t>(dst) & 15) != 0 || dstStep % 16 != 0) return false;
+    if ((dstStep < 0 ? -int64_t(dstStep) : int64_t(dstStep)) < 3 * int64_t(width)) return false;
+    uint64_t sourceRows = 1;
+    for (int32_t i = 1; i < height; ++i) sourceRows += rowOffsets[i] != rowOffsets[i - 1];
+    const uint64_t rowSpan = 3 * uint64_t(columnIndices[width - 1] - columnIndices[0] + 1);
+    return StreamsStores(sourceRows * rowSpan, 3 * uint64_t(width) * uint64_t(height));
 }
 #endif
 
@@ -90,6 +107,9 @@ int32_t ResizeNearestC3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     layout.columnOffsets = columnOffsets;
     layout.wideColumns = CountWideColumns(columns, dstOffset.x, width);
     layout.prefetchRows = rows.srcLength > rows.dstLength;
+#if ZELK_HAS_PSHUFB
+    layout.streamBlocks = StreamsBlocks(dst, dstStep, rowOffsets, height, columnIndices, width);
+#endif
     CopyPixelsC3(src, dst, dstStep, height, rowOffsets, layout);
     return status;
 }

@@ -147,10 +147,22 @@ inline void PrefetchBlockSource(const uint8_t* aheadRow, const BufferOffset* off
     _mm_prefetch(reinterpret_cast<const char*>(aheadRow + offsets[k]), _MM_HINT_T0);
 }
 
+// One 16-byte block of a row: a plain store, or with kStream a
+// non-temporal one (the row starts on a 16-byte boundary).
+template <bool kStream>
+inline void StoreBlock(uint8_t* to, __m128i block) {
+    if (kStream) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), block);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+    }
+}
+
 // The leading blocks of a region row from srcRow; with kPrefetch, aheadRow
 // is the source row of a later region row (or srcRow itself for the last
-// one), whose lines are prefetched as it goes.
-template <bool kPrefetch>
+// one), whose lines are prefetched as it goes; with kStream the blocks are
+// stored past the caches.
+template <bool kPrefetch, bool kStream>
 inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                                const RowLayout& layout) {
     const uint8_t* masks = layout.masks;
@@ -163,8 +175,7 @@ inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, u
             const __m128i window =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcRow + offsets[k]));
             if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + kBlockBytes * k),
-                             _mm_shuffle_epi8(window, mask));
+            StoreBlock<kStream>(dstRow + kBlockBytes * k, _mm_shuffle_epi8(window, mask));
         }
         return;
     }
@@ -176,9 +187,9 @@ inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, u
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
         if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dstRow + kBlockBytes * k),
-                         _mm_or_si128(_mm_shuffle_epi8(low, mask),
-                                      _mm_shuffle_epi8(high, _mm_xor_si128(mask, flip))));
+        StoreBlock<kStream>(dstRow + kBlockBytes * k,
+                            _mm_or_si128(_mm_shuffle_epi8(low, mask),
+                                         _mm_shuffle_epi8(high, _mm_xor_si128(mask, flip))));
     }
 }
 

@@ -4,6 +4,7 @@
 // small and large.
 #include <gtest/gtest.h>
 
+#include "scoped_core_cache.h"
 #include "tier_test.h"
 #include "yuv420_harness.h"
 
@@ -103,6 +104,27 @@ TEST_P(Yuv420ImagesTest, LargeAlignedDestinations) {
         l.bottomUp[3] = order == YuvOrder::Rgb;
         l.pad[3] = (32 - 3 * 430 % 32) % 32;  // rows on 32-byte boundaries
         ExpectMatchesReference(order, tier(), l, rng.Next());
+    }
+}
+
+// Aligned destinations stream their stores when the planes and the
+// destination do not fit the core's cache together, and keep them cached
+// when they do: with the core cache set below and above any image's bytes,
+// the same bytes either way. Rows on 32-byte boundaries (the AVX2 tier's
+// streamed vectors), top-down and bottom-up, with leftover blocks after the
+// groups of sixteen and of eight.
+TEST_P(Yuv420ImagesTest, StreamedAndCachedStoresWriteTheSameBytes) {
+    Rng rng(0x57EA4000u + tier());
+    for (uint32_t cache : {zelk::test::kTinyCoreCache, zelk::test::kHugeCoreCache}) {
+        zelk::test::ScopedCoreCache scoped(cache);
+        for (int32_t width : {32, 66, 96, 130, 430, 440}) {
+            for (YuvOrder order : {YuvOrder::Bgr, YuvOrder::Rgb}) {
+                Yuv420Layout l = RandomLayout(rng, width, 10, GuardSide::Start, false);
+                l.bottomUp[3] = order == YuvOrder::Rgb;
+                l.pad[3] = (32 - 3 * width % 32) % 32 + 32 * rng.Range(0, 1);
+                ExpectMatchesReference(order, tier(), l, rng.Next());
+            }
+        }
     }
 }
 

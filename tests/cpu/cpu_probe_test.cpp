@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cpu/cpu_probe.h"
+#include "scoped_core_cache.h"
 #include "tiers.h"
 
 namespace {
@@ -248,6 +250,158 @@ TEST(ProbeCache, AFilledCacheAnswersWithoutTouchingTheProcessor) {
     script = nullptr;
 }
 
+// The core cache reading: what the cache leaves of a processor say, and
+// every CPUID call the reading makes.
+struct CacheLeaf {
+    uint32_t eax, ebx, ecx;
+};
+
+// A deterministic cache leaf entry (leaf 4, 0x8000001D): type (1 data, 2
+// code, 3 unified), level, and the geometry stored as one less.
+constexpr CacheLeaf Cache(uint32_t type, uint32_t level, uint32_t ways, uint32_t lineBytes,
+                          uint32_t sets) {
+    return {type | (level << 5), ((ways - 1) << 22) | (lineBytes - 1), sets - 1};
+}
+
+struct CacheProcessor {
+    const char* vendor;        // twelve letters
+    uint32_t highestLeaf;
+    uint32_t highestExtended;
+    bool topologyExtensions;   // leaf 0x80000001 ECX bit 22
+    CacheLeaf leaf4[6];        // then type 0
+    CacheLeaf leaf1D[6];
+    uint32_t l2KiB;            // leaf 0x80000006 ECX bits 31-16
+    bool endlessLeaf4;         // leaf 4 lists level-one caches past its six entries
+};
+
+struct CacheCase {
+    const char* name;
+    CacheProcessor cpu;
+    uint32_t bytes;
+    std::vector<uint32_t> leaves;  // leaves read, in order
+};
+
+const CacheProcessor* cacheScript = nullptr;
+std::vector<uint32_t> cacheLeavesRead;
+
+int32_t CacheHasCpuid() { return cacheScript->vendor != nullptr ? 1 : 0; }
+
+void CacheReadCpuid(uint32_t regs[4], uint32_t leaf, uint32_t subleaf) {
+    cacheLeavesRead.push_back(leaf);
+    const CacheProcessor& p = *cacheScript;
+    regs[0] = regs[1] = regs[2] = regs[3] = 0;
+    if (leaf == 0) {
+        regs[0] = p.highestLeaf;
+        std::memcpy(&regs[1], p.vendor, 4);
+        std::memcpy(&regs[3], p.vendor + 4, 4);
+        std::memcpy(&regs[2], p.vendor + 8, 4);
+    } else if (leaf == 4 && leaf <= p.highestLeaf) {
+        const CacheLeaf entry = subleaf < 6 && p.leaf4[subleaf].eax != 0 ? p.leaf4[subleaf]
+                                : p.endlessLeaf4 ? Cache(1, 1, 12, 64, 64)
+                                                 : CacheLeaf{0, 0, 0};
+        regs[0] = entry.eax;
+        regs[1] = entry.ebx;
+        regs[2] = entry.ecx;
+    } else if (leaf == 0x80000000u) {
+        regs[0] = p.highestExtended;
+    } else if (leaf >= 0x80000000u && leaf <= p.highestExtended) {
+        if (leaf == 0x80000001u) regs[2] = p.topologyExtensions ? 1u << 22 : 0;
+        if (leaf == 0x80000006u) regs[2] = (p.l2KiB << 16) | 0x40;  // and a 64-byte line
+        if (leaf == 0x8000001Du && subleaf < 6) {
+            regs[0] = p.leaf1D[subleaf].eax;
+            regs[1] = p.leaf1D[subleaf].ebx;
+            regs[2] = p.leaf1D[subleaf].ecx;
+        }
+    }
+}
+
+int32_t CacheOsSupportsAvx() { return 0; }
+
+const zelk::CpuPrimitives kCachePrimitives = {CacheHasCpuid, CacheReadCpuid, CacheOsSupportsAvx};
+
+constexpr CacheLeaf kL1d48 = Cache(1, 1, 12, 64, 64);
+constexpr CacheLeaf kL1i32 = Cache(2, 1, 8, 64, 64);
+constexpr CacheLeaf kL3 = Cache(3, 3, 16, 64, 32768);
+// 1.25 MiB in 10 ways, 2 MiB in 16, 1 MiB in 16, 512 KiB in 8.
+constexpr CacheLeaf kL2Unified1280 = Cache(3, 2, 10, 64, 2048);
+constexpr CacheLeaf kL2Unified2048 = Cache(3, 2, 16, 64, 2048);
+constexpr CacheLeaf kL2Unified1024 = Cache(3, 2, 16, 64, 1024);
+constexpr CacheLeaf kL2Data512 = Cache(1, 2, 8, 64, 1024);
+constexpr CacheLeaf kL2Code = Cache(2, 2, 8, 64, 4096);
+constexpr CacheLeaf kEnd = {0, 0, 0};
+
+constexpr uint32_t kExt = 0x80000000u;
+
+// The leaves a reading makes: `before`, leaf 4 `times` times, then `after`.
+std::vector<uint32_t> WithLeaf4(std::vector<uint32_t> before, int times,
+                                const std::vector<uint32_t>& after) {
+    before.insert(before.end(), times, 4u);
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+const CacheCase kCacheCases[] = {
+    // Leaf 4 wins over leaf 0x80000006 on Intel.
+    {"IntelLeaf4", {"GenuineIntel", 0x20, kExt + 8, false, {kL1d48, kL1i32, kL2Unified1280, kL3}, {}, 999},
+     1280u << 10, {0, 4, 4, 4}},
+    {"IntelLeaf4DataCacheAfterCode", {"GenuineIntel", 0x20, kExt + 8, false, {kL1d48, kL2Code, kL2Data512, kEnd}, {}, 999},
+     512u << 10, {0, 4, 4, 4}},
+    // No level 2 in leaf 4, or no leaf 4: the extended leaf.
+    {"IntelLeaf4WithoutLevelTwo", {"GenuineIntel", 0x20, kExt + 8, false, {kL1d48, kL1i32, kL3, kEnd}, {}, 256},
+     256u << 10, {0, 4, 4, 4, 4, kExt, kExt + 6}},
+    {"IntelBelowLeaf4", {"GenuineIntel", 3, kExt + 8, false, {kL1d48, kL2Unified2048}, {}, 512},
+     512u << 10, {0, kExt, kExt + 6}},
+    // A leaf 4 that never ends is read only so far.
+    {"IntelLeaf4WithoutEnd", {"GenuineIntel", 0x20, kExt + 8, false, {kL1d48, kL1i32}, {}, 2048, true},
+     2048u << 10, WithLeaf4({0}, 16, {kExt, kExt + 6})},
+    // AMD and Hygon: leaf 0x8000001D with topology extensions; leaf 4,
+    // which a hypervisor may fill, is not read.
+    {"AmdLeaf8000001D", {"AuthenticAMD", 0x10, kExt + 0x21, true, {kL2Unified2048}, {kL1d48, kL1i32, kL2Unified1024, kL3}, 512},
+     1024u << 10, {0, kExt, kExt + 1, kExt + 0x1D, kExt + 0x1D, kExt + 0x1D}},
+    {"HygonLeaf8000001D", {"HygonGenuine", 0x10, kExt + 0x1F, true, {}, {kL1d48, kL2Unified2048}, 512},
+     2048u << 10, {0, kExt, kExt + 1, kExt + 0x1D, kExt + 0x1D}},
+    {"AmdWithoutTopologyExtensions", {"AuthenticAMD", 0x10, kExt + 0x1F, false, {}, {kL1d48, kL2Unified2048}, 512},
+     512u << 10, {0, kExt, kExt + 1, kExt + 6}},
+    {"AmdBelowLeaf8000001D", {"AuthenticAMD", 0x10, kExt + 0x18, true, {}, {kL1d48, kL2Unified2048}, 512},
+     512u << 10, {0, kExt, kExt + 6}},
+    // Other vendors: the extended leaf only.
+    {"OtherVendor", {"CentaurHauls", 0x10, kExt + 0x1D, true, {kL2Unified2048}, {kL2Unified2048}, 64},
+     64u << 10, {0, kExt, kExt + 6}},
+    // Nothing names the cache: the default.
+    {"NoExtendedCacheLeaf", {"GenuineIntel", 2, kExt + 4, false, {}, {}, 512},
+     zelk::kDefaultCoreCacheBytes, {0, kExt}},
+    {"ExtendedLeafSaysNothing", {"GenuineIntel", 2, kExt + 8, false, {}, {}, 0},
+     zelk::kDefaultCoreCacheBytes, {0, kExt, kExt + 6}},
+    {"NoCpuid", {nullptr, 0, 0, false, {}, {}, 0}, zelk::kDefaultCoreCacheBytes, {}},
+};
+
+class CoreCacheTableTest : public ::testing::TestWithParam<CacheCase> {
+protected:
+    void SetUp() override {
+        cacheScript = &GetParam().cpu;
+        cacheLeavesRead.clear();
+    }
+    void TearDown() override { cacheScript = nullptr; }
+};
+
+TEST_P(CoreCacheTableTest, SizeAndLeavesRead) {
+    const CacheCase& c = GetParam();
+    zelk::ProbeCache cache = {0, 0, 0};
+    EXPECT_EQ(zelk::ProbeCoreCacheWith(kCachePrimitives, cache), c.bytes);
+    EXPECT_EQ(cache.coreCacheBytes, c.bytes);
+    EXPECT_EQ(cacheLeavesRead, c.leaves);
+
+    // Read once: a second probe of the same cache asks the processor nothing.
+    cacheLeavesRead.clear();
+    EXPECT_EQ(zelk::ProbeCoreCacheWith(kCachePrimitives, cache), c.bytes);
+    EXPECT_TRUE(cacheLeavesRead.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, CoreCacheTableTest, ::testing::ValuesIn(kCacheCases),
+                         [](const ::testing::TestParamInfo<CacheCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Masks no probe produces; the rules read only the bits they name.
 TEST(ChooseTier, ReadsOnlyTheNamedBits) {
     const CpuFeatureMask kNamedBits = 0x8374;
@@ -328,6 +482,40 @@ TEST(RealProbe, AgreesWithTheKernelsViewOfThisProcessor) {
     EXPECT_EQ(processMask, mask);
     std::printf("this processor runs tier %d (%s)\n", zelk::ChooseTier(1, mask),
                 zelk::test::TierName(zelk::ChooseTier(1, mask)));
+}
+
+// The kernel's own view of this processor's level-two cache (sysfs reads
+// the same CPUID leaves) against the real probe, and the process's reading
+// that InitDispatch made.
+TEST(RealProbe, CoreCacheAgreesWithTheKernelsView) {
+    uint32_t expected = 0;
+    for (int index = 0; index < 8 && expected == 0; ++index) {
+        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
+        std::ifstream level(dir + "/level"), type(dir + "/type"), size(dir + "/size");
+        int l = 0;
+        std::string t, text;
+        if (!(level >> l) || !(type >> t) || !(size >> text)) break;
+        if (l != 2 || t == "Instruction") continue;
+        expected = uint32_t(std::stoul(text)) << (text.back() == 'M' ? 20 : 10);
+    }
+    if (expected == 0) GTEST_SKIP() << "no level-two cache in sysfs";
+    zelk::ProbeCache cache = {0, 0, 0};
+    EXPECT_EQ(zelk::ProbeCoreCacheWith(zelk::kHardwareCpu, cache), expected);
+    EXPECT_EQ(zelk::CoreCacheBytes(), expected);
+    std::printf("this processor's core cache: %u KiB\n", expected >> 10);
+}
+
+// The seam the kernel tests use: a set size is the one the kernels read,
+// and the probe's reading comes back with the scope.
+TEST(CoreCache, TheSeamSetsTheSizeTheKernelsRead) {
+    const uint32_t probed = zelk::CoreCacheBytes();
+    {
+        zelk::test::ScopedCoreCache scoped(4096);
+        EXPECT_EQ(zelk::CoreCacheBytes(), 4096u);
+        EXPECT_FALSE(zelk::StreamsStores(2048, 2048));
+        EXPECT_TRUE(zelk::StreamsStores(2048, 2049));
+    }
+    EXPECT_EQ(zelk::CoreCacheBytes(), probed);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "nearest_fixture.h"
 #include "random.h"
 #include "reference_nearest.h"
+#include "scoped_core_cache.h"
 #include "tier_test.h"
 
 namespace {
@@ -221,6 +222,61 @@ TEST_P(NearestResizeTest, TouchesNothingOutsideItsBuffers) {
                         << s.width << "x" << s.height << " -> " << d.width << "x" << d.height
                         << " variant " << variant << " x " << x << " row " << r;
                 }
+            }
+        }
+    }
+}
+
+// Rows on 16-byte boundaries stream their blocks when the source rows the
+// call reads and the destination do not fit the core's cache together, and
+// take cached stores when they do: the same bytes either way, nothing
+// written outside the region, with the core cache set below and above the
+// call's bytes. Reductions (which prefetch the rows ahead) and enlargements
+// (whose repeated rows are built again from the source when streaming),
+// with one- and two-load blocks and a pixel tail, top-down and bottom-up.
+TEST_P(NearestResizeTest, StreamedAndCachedStoresWriteTheSameBytes) {
+    const ImageSize cases[][2] = {
+        {{64, 9}, {32, 5}},  {{32, 5}, {64, 11}}, {{48, 8}, {32, 5}},  {{32, 6}, {48, 9}},
+        {{96, 7}, {16, 7}},  {{21, 4}, {80, 9}},  {{160, 3}, {112, 4}}, {{16, 1}, {16, 3}},
+    };
+    zelk::test::Rng rng(0x57EA3u + tier());
+    for (const auto& c : cases) {
+        const ImageSize s = c[0];
+        const ImageSize d = c[1];
+        for (int variant = 0; variant < 4; ++variant) {
+            const GuardSide side = variant & 1 ? GuardSide::Start : GuardSide::End;
+            const int32_t dstStep = (variant & 2 ? -1 : 1) * (3 * d.width + 16 * (variant & 1));
+            GuardedImage src(3 * s.width, s.height, 3 * s.width, side);
+            rng.Fill(src.block(), src.blockSize());
+            TestRecord record;
+            ASSERT_EQ(BuildRecord(&record, InterpolationNearest, tier(), s, d), StatusOk);
+            PackedImage expected(d.width, d.height, dstStep, kSentinel);
+            zelk::ref::ResizeNearestC3(src.row0(), src.step(), s.width, s.height,
+                                       expected.row0(), dstStep, d.width, d.height, fused());
+            for (uint32_t cache : {zelk::test::kTinyCoreCache, zelk::test::kHugeCoreCache}) {
+                zelk::test::ScopedCoreCache scoped(cache);
+                GuardedBlock buffer(zelk::test::WorkBufferSize(tier(), record.block, d), side);
+                GuardedImage dst(3 * d.width, d.height, dstStep, side);
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(dst.row0()) % 16, 0u);
+                std::memset(dst.block(), kSentinel, dst.blockSize());
+                ASSERT_EQ(Resize(src.row0(), src.step(), dst.row0(), dstStep, {0, 0}, d,
+                                 record.block, buffer.data()),
+                          StatusOk);
+                const size_t rowBytes = 3 * size_t(d.width);
+                for (int32_t r = 0; r < d.height; ++r) {
+                    ASSERT_EQ(std::memcmp(dst.row(r), expected.pixel(r, 0), rowBytes), 0)
+                        << s.width << "x" << s.height << " -> " << d.width << "x" << d.height
+                        << " variant " << variant << " cache " << cache << " row " << r;
+                }
+                // The padding between rows keeps the sentinel.
+                const size_t written = rowBytes * size_t(d.height);
+                size_t untouched = 0;
+                for (size_t k = 0; k < dst.blockSize(); ++k) untouched += dst.block()[k] == kSentinel;
+                size_t sentinelPixels = 0;
+                for (int32_t r = 0; r < d.height; ++r) {
+                    for (size_t k = 0; k < rowBytes; ++k) sentinelPixels += dst.row(r)[k] == kSentinel;
+                }
+                EXPECT_EQ(untouched - sentinelPixels, dst.blockSize() - written);
             }
         }
     }
