@@ -2,16 +2,21 @@
 """Turns the benchmark's JSON output into docs/benchmarks.md and the data
 file the gnuplot script draws.
 
-Row names are <job>/<size>/<hot|cold>/<impl>[/real_time]; each row's time
-is the fastest of its repetitions (each repetition the mean time per call
-over its iterations): on a shared machine noise only ever adds time.
-Standard library only.
+Row names are <job>/<size>/<hot|cold>/<impl>[/real_time]. The measurement
+runs several times (one JSON file per run, --json given once per file); in
+each run a row's time is the fastest of its repetitions (each repetition
+the mean time per call over its iterations): on a shared machine noise only
+ever adds time. A row's time is the median of its runs' times, and every
+ratio a verdict reads (speed-up, time over the floor) is taken run by run
+and its median judged, so one disturbed run cannot flip a verdict; the
+report shows each ratio's spread over the runs. Standard library only.
 """
 
 import argparse
 import json
 import os
 import platform
+import statistics
 import subprocess
 import sys
 
@@ -67,16 +72,28 @@ TIER_NOISE = 1.05
 
 class Row:
     def __init__(self):
-        self.times = []     # microseconds, one per repetition
+        self.run_times = {}  # run index -> microseconds, one per repetition
         self.error = None
         self.label = ""
         self.out_pixels = None
         self.pool_sets = None
         self.counters = {}
 
+    def time_of_run(self, run):
+        times = self.run_times.get(run)
+        return min(times) if times and not self.error else None
+
+    @property
+    def times(self):
+        """The row's time in each run that measured it, in run order."""
+        if self.error:
+            return []
+        return [min(t) for _, t in sorted(self.run_times.items()) if t]
+
     @property
     def time(self):
-        return min(self.times) if self.times and not self.error else None
+        times = self.times
+        return statistics.median(times) if times else None
 
 
 class Job:
@@ -84,6 +101,7 @@ class Job:
         self.kind = kind
         self.size = size
         self.rows = {t: {} for t in TEMPERATURES}
+        self.runs = []
 
     @property
     def name(self):
@@ -93,54 +111,86 @@ class Job:
     def title(self):
         return KIND_TITLES.get(self.kind, self.kind) + " " + self.size.replace("-", " to ")
 
-    def time(self, temperature, impl):
+    def time(self, temperature, impl, run=None):
+        """The median over the runs, or the time of one run."""
         row = self.rows[temperature].get(impl)
-        return row.time if row else None
+        if not row:
+            return None
+        return row.time if run is None else row.time_of_run(run)
 
-    def floor(self, temperature):
-        times = [self.time(temperature, f) for f in FLOORS]
+    def floor(self, temperature, run=None):
+        times = [self.time(temperature, f, run) for f in FLOORS]
         times = [t for t in times if t is not None]
         return min(times) if times else None
+
+    def ratios(self, temperature, ratio):
+        """ratio(run) over the runs, leaving out runs it has no value for."""
+        values = [ratio(run) for run in self.runs]
+        return [v for v in values if v is not None]
+
+
+class Spread:
+    """A ratio over the runs: its median (what verdicts judge) and range."""
+
+    def __init__(self, values):
+        self.values = sorted(values)
+
+    @property
+    def median(self):
+        return statistics.median(self.values) if self.values else None
+
+    def text(self, digits=2):
+        if not self.values:
+            return "–"
+        median = fmt_ratio(self.median, digits)
+        if len(self.values) < 2:
+            return median
+        return "%s (%s–%s)" % (median, ("%." + str(digits) + "f") % self.values[0],
+                                fmt_ratio(self.values[-1], digits))
 
 
 def to_microseconds(value, unit):
     return value * {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[unit]
 
 
-def load_jobs(results):
+def load_jobs(runs):
     """Jobs in the order their rows were registered (the run interleaves them)."""
     jobs = {}
     first_family = {}
-    for entry in results["benchmarks"]:
-        if entry.get("run_type", "iteration") != "iteration":
-            continue
-        parts = entry.get("run_name", entry["name"]).split("/")
-        if len(parts) < 4:
-            continue
-        kind, size, temperature, impl = parts[:4]
-        key = kind + "/" + size
-        if key not in jobs:
-            jobs[key] = Job(kind, size)
-        family = entry.get("family_index", len(first_family))
-        first_family[key] = min(first_family.get(key, family), family)
-        row = jobs[key].rows[temperature].setdefault(impl, Row())
-        if entry.get("error_occurred"):
-            row.error = entry.get("error_message", "failed")
-            continue
-        row.times.append(to_microseconds(entry["real_time"], entry.get("time_unit", "ns")))
-        row.label = entry.get("label", "")
-        row.out_pixels = entry.get("out_pixels")
-        row.pool_sets = entry.get("pool_sets")
-        for key in ("horizontal_blocks", "vertical_blocks"):
-            if key in entry:
-                row.counters[key] = entry[key]
+    for run, results in enumerate(runs):
+        for entry in results["benchmarks"]:
+            if entry.get("run_type", "iteration") != "iteration":
+                continue
+            parts = entry.get("run_name", entry["name"]).split("/")
+            if len(parts) < 4:
+                continue
+            kind, size, temperature, impl = parts[:4]
+            key = kind + "/" + size
+            if key not in jobs:
+                jobs[key] = Job(kind, size)
+            if run not in jobs[key].runs:
+                jobs[key].runs.append(run)
+            family = entry.get("family_index", len(first_family))
+            first_family[key] = min(first_family.get(key, family), family)
+            row = jobs[key].rows[temperature].setdefault(impl, Row())
+            if entry.get("error_occurred"):
+                row.error = entry.get("error_message", "failed")
+                continue
+            row.run_times.setdefault(run, []).append(
+                to_microseconds(entry["real_time"], entry.get("time_unit", "ns")))
+            row.label = entry.get("label", "")
+            row.out_pixels = entry.get("out_pixels")
+            row.pool_sets = entry.get("pool_sets")
+            for key2 in ("horizontal_blocks", "vertical_blocks"):
+                if key2 in entry:
+                    row.counters[key2] = entry[key2]
     return [jobs[k] for k in sorted(jobs, key=lambda k: first_family[k])]
 
 
-def fastest_peer(job, temperature, peers):
+def fastest_peer(job, temperature, peers, run=None):
     best = None
     for peer in peers:
-        t = job.time(temperature, peer)
+        t = job.time(temperature, peer, run)
         if t is not None and (best is None or t < best[1]):
             best = (peer, t)
     return best
@@ -211,13 +261,33 @@ def size_text(n):
     return "%d bytes" % n
 
 
+def speedup_spread(job, temperature, impl, peers):
+    """The fastest peer's time over the row's, run by run."""
+    def ratio(run):
+        t = job.time(temperature, impl, run)
+        best = fastest_peer(job, temperature, peers, run)
+        return best[1] / t if (t and best) else None
+    return Spread(job.ratios(temperature, ratio))
+
+
+def floor_spread(job, temperature, impl):
+    """The row's time over the floor's, run by run."""
+    def ratio(run):
+        t = job.time(temperature, impl, run)
+        floor = job.floor(temperature, run)
+        return t / floor if (t and floor) else None
+    return Spread(job.ratios(temperature, ratio))
+
+
 def target_cells(job, temperature, peers):
-    """(fastest peer text, speed-up, floor ratio, verdict) of the export."""
+    """(fastest peer text, speed-up, floor ratio, verdict) of the export,
+    the ratios with their spread over the runs and judged by their median."""
     export = job.time(temperature, "export")
     best = fastest_peer(job, temperature, peers)
-    floor = job.floor(temperature)
-    speedup = best[1] / export if (export and best) else None
-    ratio = export / floor if (export and floor) else None
+    speedups = speedup_spread(job, temperature, "export", peers)
+    floors = floor_spread(job, temperature, "export")
+    speedup = speedups.median
+    ratio = floors.median
     if export is None:
         verdict = "**FAIL** (export failed)"
     elif speedup is None and ratio is None:
@@ -231,11 +301,11 @@ def target_cells(job, temperature, peers):
             "–" if speedup is None else "%.2f" % speedup,
             "–" if ratio is None else "%.2f×" % ratio)
     peer_text = "%s %s" % (best[0], fmt_time(best[1])) if best else "–"
-    return peer_text, fmt_ratio(speedup), fmt_ratio(ratio), verdict
+    return peer_text, speedups.text(), floors.text(), verdict
 
 
 def tier_rows(jobs):
-    """(job, temperature, tier, engine time, masked libyuv time, ratio)."""
+    """(job, temperature, tier, engine time, masked libyuv time, ratio spread)."""
     rows = []
     for job in jobs:
         for temperature in TEMPERATURES:
@@ -244,8 +314,13 @@ def tier_rows(jobs):
                 theirs = job.time(temperature, "libyuv-" + tier)
                 if ours is None and theirs is None:
                     continue
-                ratio = theirs / ours if (ours and theirs) else None
-                rows.append((job, temperature, tier, ours, theirs, ratio))
+
+                def ratio(run, tier=tier):
+                    a = job.time(temperature, "engine-" + tier, run)
+                    b = job.time(temperature, "libyuv-" + tier, run)
+                    return b / a if (a and b) else None
+                rows.append((job, temperature, tier, ours, theirs,
+                             Spread(job.ratios(temperature, ratio))))
     return rows
 
 
@@ -319,10 +394,17 @@ def write_compute_limit(w, jobs, ctx):
         limit = row.time
         floor = job.floor("hot")
         export = job.time("hot", "export")
-        base = max(t for t in (limit, floor) if t is not None)
-        ratio = export / base if export else None
-        verdict = "–" if ratio is None else ("%.2f× (%s)" % (
-            ratio, "pass" if ratio <= LIMIT_FACTOR else "**FAIL**, target ≤ %.1f×" % LIMIT_FACTOR))
+
+        def over_base(run, job=job):
+            bases = [t for t in (job.time("hot", LIMIT, run), job.floor("hot", run))
+                     if t is not None]
+            t = job.time("hot", "export", run)
+            return t / max(bases) if (t and bases) else None
+        spread = Spread(job.ratios("hot", over_base))
+        ratio = spread.median
+        verdict = "–" if ratio is None else ("%s (%s)" % (
+            spread.text(), "pass" if ratio <= LIMIT_FACTOR
+            else "**FAIL**, target ≤ %.1f×" % LIMIT_FACTOR))
         w("| %s | %.0f | %.0f | %.0f | %.0f | %s | %s | %s | %s | %s |\n"
           % (job.title, h, v, m + sh + a, cycles, fmt_time(bound_us), fmt_time(limit),
              fmt_time(floor), fmt_time(export), verdict))
@@ -345,7 +427,8 @@ def write_tier_targets(w, jobs):
     w("| Job | Buffers | Tier | Engine | libyuv (masked) | Speed-up | Verdict |\n")
     w("|---|---|---|---|---|---|---|\n")
     failures = judged = 0
-    for job, temperature, tier, ours, theirs, ratio in rows:
+    for job, temperature, tier, ours, theirs, spread in rows:
+        ratio = spread.median
         if tier == TIERS[0]:
             verdict = "as it is"
         elif ratio is None:
@@ -356,17 +439,17 @@ def write_tier_targets(w, jobs):
             failures += not ok
             verdict = "pass" if ok else "**FAIL**"
         w("| %s | %s | %s | %s | %s | %s | %s |\n"
-          % (job.title, temperature, tier, fmt_time(ours), fmt_time(theirs), fmt_ratio(ratio),
+          % (job.title, temperature, tier, fmt_time(ours), fmt_time(theirs), spread.text(),
              verdict))
     w("\n%d of %d tier rows pass.\n\n" % (judged - failures, judged))
 
 
-def write_markdown(out, results, jobs, args):
-    ctx = results["context"]
+def write_markdown(out, runs, jobs, args):
+    ctx = runs[0]["context"]
     peers = PEERS
     host_tier = ctx.get("zelk_host_tier", "unknown")
-    reps = max((len(r.times) for j in jobs for t in TEMPERATURES for r in j.rows[t].values()),
-               default=0)
+    reps = max((len(times) for j in jobs for t in TEMPERATURES for r in j.rows[t].values()
+                for times in r.run_times.values()), default=0)
     w = out.write
 
     w("# Benchmarks\n\n")
@@ -403,10 +486,16 @@ def write_markdown(out, results, jobs, args):
 
     w("## Method\n\n")
     w("- One process, one thread, pinned with `taskset` to one core. Every row of a job runs on "
-      "the same buffers in the same run. Time per call is wall-clock, the fastest of %d "
-      "repetitions of at least %s s each (each repetition the mean over its iterations); the "
-      "repetitions of all rows run interleaved in random order, so a burst of load from other "
-      "processes cannot skew one row alone.\n" % (reps, args.min_time))
+      "the same buffers in the same run. In each run, time per call is wall-clock, the fastest "
+      "of %d repetitions of at least %s s each (each repetition the mean over its iterations); "
+      "the repetitions of all rows run interleaved in random order, so a burst of load from "
+      "other processes cannot skew one row alone.\n" % (reps, args.min_time))
+    w("- The whole measurement runs %d times, each run a process of its own. A row's time is "
+      "the median of its runs' times. Each ratio a verdict reads (speed-up over the fastest "
+      "peer, time over the floor, over the compute limit, over masked libyuv) is taken within "
+      "each run, on times measured side by side, and a row passes only if the median of its "
+      "runs' ratios passes; the tables give that median and, in brackets, the lowest and "
+      "highest run.\n" % len(runs))
     w("- **hot**: the same source and destination on every call (the 1080p and 720p jobs' "
       "buffers then sit in the last-level cache, the small jobs' in L2). **cold**: each call "
       "takes the "
@@ -536,7 +625,7 @@ def write_markdown(out, results, jobs, args):
       "`-DZELK_BUILD_BENCH=ON`, runs the program pinned to one core and rewrites this page "
       "and `docs/benchmarks.png`. Knobs: `ZELK_BENCH_CPU` (core), `ZELK_BENCH_MIN_TIME` "
       "(seconds per repetition), `ZELK_BENCH_REPETITIONS`, `ZELK_BENCH_FILTER` (a Google "
-      "Benchmark filter regex). The raw results stay in `build/bench/results.json`.\n")
+      "Benchmark filter regex). The raw results stay in `build/bench/results-RUN.json`; `ZELK_BENCH_RUNS` sets the number of runs.\n")
 
 
 def plot_label(job):
@@ -566,7 +655,8 @@ def write_plot_data(out, jobs):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--json", required=True, help="Google Benchmark JSON output")
+    parser.add_argument("--json", required=True, action="append",
+                        help="Google Benchmark JSON output of one run (once per run)")
     parser.add_argument("--markdown", required=True, help="page to write")
     parser.add_argument("--plot-data", required=True, help="gnuplot data file to write")
     parser.add_argument("--cpu", help="core the run was pinned to")
@@ -575,13 +665,15 @@ def main():
     args = parser.parse_args()
     set_tiers(args.tiers)
 
-    with open(args.json) as f:
-        results = json.load(f)
-    jobs = load_jobs(results)
+    runs = []
+    for path in args.json:
+        with open(path) as f:
+            runs.append(json.load(f))
+    jobs = load_jobs(runs)
     if not jobs:
-        sys.exit("report.py: no benchmark rows in " + args.json)
+        sys.exit("report.py: no benchmark rows in " + ", ".join(args.json))
     with open(args.markdown, "w") as out:
-        write_markdown(out, results, jobs, args)
+        write_markdown(out, runs, jobs, args)
     with open(args.plot_data, "w") as out:
         write_plot_data(out, jobs)
 

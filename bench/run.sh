@@ -3,11 +3,16 @@
 # in build/bench, run it on one pinned core, and regenerate
 # docs/benchmarks.md and docs/benchmarks.png.
 #
+# The measurement runs ZELK_BENCH_RUNS times (default 3), each run a process
+# of its own with its own JSON output; the report judges every row by the
+# median of its runs.
+#
 # Knobs (environment): ZELK_BENCH_CPU (core to pin to; default the highest
 # core this shell may use), ZELK_BENCH_MIN_TIME (seconds per repetition,
-# default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_FILTER (Google
-# Benchmark regex; a filtered run still rewrites the page), ZELK_BENCH_JOBS
-# (parallel compile jobs, default at most 4).
+# default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_RUNS (default
+# 3), ZELK_BENCH_FILTER (Google Benchmark regex; a filtered run still
+# rewrites the page), ZELK_BENCH_JOBS (parallel compile jobs, default at
+# most 4).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,14 +34,20 @@ repetitions="${ZELK_BENCH_REPETITIONS:-5}"
 filter=()
 [[ -n "${ZELK_BENCH_FILTER:-}" ]] && filter=(--benchmark_filter="$ZELK_BENCH_FILTER")
 
-echo "bench: running on core $cpu (min time ${min_time}s, $repetitions repetitions)"
-taskset -c "$cpu" "$build/bench/zelk_bench" \
-  --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
-  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
-  --benchmark_out="$build/results.json" --benchmark_out_format=json "${filter[@]}"
+runs="${ZELK_BENCH_RUNS:-3}"
+jsons=()
+for ((run = 1; run <= runs; ++run)); do
+  echo "bench: run $run of $runs on core $cpu (min time ${min_time}s, $repetitions repetitions)"
+  json="$build/results-$run.json"
+  taskset -c "$cpu" "$build/bench/zelk_bench" \
+    --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+    --benchmark_out="$json" --benchmark_out_format=json "${filter[@]}"
+  jsons+=(--json "$json")
+done
 
 mkdir -p docs
-python3 bench/report.py --json "$build/results.json" --markdown docs/benchmarks.md \
+python3 bench/report.py "${jsons[@]}" --markdown docs/benchmarks.md \
   --plot-data "$build/plot.dat" \
   --cpu "$cpu" --min-time "$min_time" --tiers "$build/tiers.txt"
 gnuplot -e "datafile='$build/plot.dat'; outfile='docs/benchmarks.png'" bench/plot.gp
