@@ -122,11 +122,19 @@ static void ResizeLinearInterior(const LinearSource& source, uint8_t* dst, int32
 #if !ZELK_LINEAR_FLOAT_TIER
         plan.wideColumns = WideColumns(interiorIndex, begin, end, source.width);
         plan.channelWeights = channelWeights + 3 * static_cast<size_t>(begin);
+        // Only a single stripe starts its offsets at the source origin.
+        LinearTapPlan taps;
+        taps.blocks = 0;
+        if (!wideRows) {
+            PlanLinearTaps(plan.columnOffsets, plan.hWeights, plan.width,
+                           3 * static_cast<int64_t>(source.width), vTable, height, &taps);
+        }
+        plan.taps = &taps;
 #endif
 #if ZELK_HAS_AVX2
-        // Only a single stripe starts its offsets at the source origin.
+        // The window sweeps serve the ratios the fixed taps do not.
         avx2::LinearWindowPlan windows;
-        if (wideRows) {
+        if (wideRows || taps.blocks > 0) {
             windows.blockColumns = 0;
             windows.blocks = 0;
             windows.doubled = 0;

@@ -63,6 +63,50 @@ struct LinearChainRows {
 
 }  // namespace zelk
 
+namespace zelk {
+
+// Columns and rows of a ratio whose weights are all whole multiples of
+// 16384 / U across and of 16384 / V down, U and V powers of two with
+// U * V <= 64 (3:2, 3:4 and 5:4 among the common ones, both ways across and
+// down: quarters or eighths), and whose columns repeat one pattern every
+// block: each destination byte is then a fixed 4-tap sum of source bytes,
+// with whole weights that sum to U * V (linear_tap_kernels.cpp).
+constexpr uint32_t kLinearTapRegisters = 3;  // per block: 24 values, 48 at AVX2
+
+struct LinearTapPlan {
+    uint32_t blockColumns;  // 8, or 16 at AVX2
+    uint32_t blocks;        // whole blocks from column 0 whose windows lie inside the row
+    uint32_t columnUnit;    // U
+    uint32_t rowUnit;       // V
+    int32_t blockBytes;     // from one block's first pair to the next one's
+    // Per register of a block, per 128-bit lane (one at the 128-bit tiers,
+    // two at AVX2): the window start from the block's first pair, the
+    // pshufb pattern that gathers each value's byte pair (a, b) from it,
+    // and each value's byte weights (u0, u1), u0 + u1 = U.
+    int32_t laneOffsets[kLinearTapRegisters][2];
+    alignas(32) uint8_t masks[kLinearTapRegisters][32];
+    alignas(32) uint8_t taps[kLinearTapRegisters][32];
+};
+
+// Destination rows of one sweep of the fixed-tap kernel: count rows on the
+// source rows `upper` and `lower`, or a chain (`next` not null, count 2):
+// the first row on upper and lower, the second on lower and next. weight
+// holds each row's e, the weight of its lower source row. ahead (or all
+// null): the next sweep's source rows, which the 128-bit tiers prefetch.
+constexpr uint32_t kLinearTapRowsMax = 4;
+
+struct LinearTapRows {
+    const uint8_t* upper;
+    const uint8_t* lower;
+    const uint8_t* next;
+    uint32_t count;
+    uint8_t* dst[kLinearTapRowsMax];
+    int16_t weight[kLinearTapRowsMax];
+    const uint8_t* ahead[3];
+};
+
+}  // namespace zelk
+
 #define ZELK_DECLARE_LINEAR_FIXED_ROUTINES(ns)                                                  \
     namespace zelk {                                                                            \
     namespace ns {                                                                              \
@@ -106,6 +150,15 @@ struct LinearChainRows {
     /* columns of the three rows. Defined where ZELK_LINEAR_CHAIN_TIER holds.             */   \
     void LinearChainBlocksC3(const LinearChainRows* rows, uint32_t blocks,                      \
                              const int32_t* columnOffsets, const int16_t* channelWeights);      \
+    /* The fixed-tap plan of the n columns of an interior (LinearTapPlan), whose source    */   \
+    /* rows are rowBytes long from the origin of columnOffsets, and whose height rows      */   \
+    /* weigh their lower source rows by vWeights; blocks = 0 when they have none.          */   \
+    void PlanLinearTaps(const int32_t* columnOffsets, const int16_t* weightPairs, uint32_t n,   \
+                        int64_t rowBytes, const int16_t* vWeights, int32_t height,             \
+                        LinearTapPlan* plan);                                                  \
+    /* The plan's blocks of one sweep's destination rows (LinearTapRows).                  */   \
+    void LinearTapRowsC3(const int32_t* columnOffsets, const LinearTapPlan* plan,              \
+                         const LinearTapRows* rows);                                           \
     }                                                                                           \
     }
 

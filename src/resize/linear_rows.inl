@@ -25,6 +25,7 @@ struct LinearRowsPlan {
 #if !ZELK_LINEAR_FLOAT_TIER
     uint32_t wideColumns;
     const int16_t* channelWeights;
+    const LinearTapPlan* taps;
 #endif
 #if ZELK_HAS_AVX2
     const avx2::LinearWindowPlan* windows;
@@ -292,6 +293,67 @@ static inline void PairTail(const LinearRowsPlan& plan, uint32_t done, const uin
 }
 #endif
 
+#if !ZELK_LINEAR_FLOAT_TIER
+// The row loop of a fixed-tap plan (LinearTapPlan): no row buffers but for
+// the columns after the plan's blocks. Each sweep takes the rows on one
+// pair of source rows (up to kLinearTapRowsMax), or a chain: a row alone on
+// its pair followed by a row alone on the pair one source row lower (a
+// reduction by less than two, or a row of an enlargement between two pairs
+// of rows). Rows that overlap (a step shorter than a row) take one row per
+// sweep, in order. Every row reads the two source rows it blends, as the
+// two passes do, and gets the same bytes.
+static void ResizeLinearRowsTapped(const LinearRowsPlan& plan) {
+    const LinearTapPlan* taps = plan.taps;
+    const uint32_t done = taps->blocks * taps->blockColumns;
+    const int64_t step = plan.srcStep;
+    const bool apart = RowsApart(plan);
+    const int32_t groupMax = apart ? static_cast<int32_t>(kLinearTapRowsMax) : 1;
+    int16_t* upper = plan.first;
+    int16_t* lower = plan.second;
+    int32_t i = 0;
+    while (i < plan.height) {
+        const int64_t r = RowOffset(plan, i);
+        int32_t end = i + 1;
+        while (end < plan.height && end - i < groupMax && RowOffset(plan, end) == r) ++end;
+        const bool chain = apart && step != 0 && end == i + 1 && end < plan.height &&
+                           RowOffset(plan, end) == r + step &&
+                           !(end + 1 < plan.height && RowOffset(plan, end + 1) == r + step);
+        if (chain) ++end;
+        LinearTapRows rows;
+        rows.upper = OffsetBy(plan.origin, r);
+        rows.lower = OffsetBy(plan.origin, r + step);
+        rows.next = chain ? OffsetBy(plan.origin, r + 2 * step) : nullptr;
+        rows.count = static_cast<uint32_t>(end - i);
+        for (uint32_t q = 0; q < rows.count; ++q) {
+            rows.dst[q] = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * (i + q));
+            rows.weight[q] = plan.vWeights[i + q];
+        }
+        // The source rows of the next sweep: its pair, and the row below
+        // that when its second row lies one row lower.
+        for (int k = 0; k < 3; ++k) rows.ahead[k] = nullptr;
+        if (end < plan.height) {
+            const int64_t following = RowOffset(plan, end);
+            rows.ahead[0] = OffsetBy(plan.origin, following);
+            rows.ahead[1] = OffsetBy(plan.origin, following + step);
+            if (end + 1 < plan.height && RowOffset(plan, end + 1) == following + step) {
+                rows.ahead[2] = OffsetBy(plan.origin, following + 2 * step);
+            }
+        }
+        LinearTapRowsC3(plan.columnOffsets, taps, &rows);
+        if (done < plan.width) {
+            HorizontalTail(plan, done, rows.upper, upper);
+            if (chain) {
+                PairTail(plan, done, rows.lower, upper, lower, rows.dst, rows.weight, 1);
+                PairTail(plan, done, rows.next, lower, upper, rows.dst + 1, rows.weight + 1, 1);
+            } else {
+                PairTail(plan, done, rows.lower, upper, lower, rows.dst, rows.weight, rows.count);
+            }
+        }
+        i = end;
+    }
+}
+#endif
+
 #if ZELK_HAS_AVX2
 
 // The row loop with both passes fused over the plan's blocks for groups of
@@ -449,6 +511,10 @@ static void ResizeLinearRowsC3(const LinearRowsPlan& plan) {
     uint32_t phase = 0;
     if (IsTwofoldEnlargement(plan, &phase)) {
         EnlargeTwofold(plan, phase);
+        return;
+    }
+    if (plan.taps->blocks > 0) {
+        ResizeLinearRowsTapped(plan);
         return;
     }
 #endif

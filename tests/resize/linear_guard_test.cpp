@@ -36,6 +36,12 @@ const GuardCase kGuardCases[] = {
     // regions starting on odd rows and columns with odd widths.
     {{41, 9}, {82, 18}, {0, 0}, {82, 18}},     {{41, 9}, {82, 18}, {3, 1}, {77, 15}},
     {{64, 7}, {128, 14}, {1, 2}, {121, 11}},   {{53, 6}, {106, 12}, {2, 3}, {97, 8}},
+    // Fixed taps: quarters (3:2), eighths (3:4, 5:4, 1:4, four rows on a
+    // pair) and sixteenths across with quarters down; regions that start
+    // inside a chain or a group of rows.
+    {{96, 9}, {64, 6}, {3, 1}, {57, 5}},       {{60, 12}, {80, 16}, {0, 0}, {80, 16}},
+    {{100, 10}, {80, 8}, {0, 0}, {80, 8}},     {{70, 18}, {80, 12}, {0, 0}, {80, 12}},
+    {{20, 9}, {80, 36}, {1, 2}, {70, 33}},
 };
 
 void RunGuarded(int tier, const GuardCase& c, GuardSide side, bool bottomUp, int32_t border) {

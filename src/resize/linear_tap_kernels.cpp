@@ -1,0 +1,336 @@
+// The fixed-tap sweeps of the fixed-point tiers (LinearTapPlan,
+// LinearTapRows): ratios whose weights are whole multiples of 16384 / U
+// across and 16384 / V down, U * V <= 64, turn the two passes into one
+// 4-tap sum per destination byte with constant byte weights.
+//
+// Why it is exact. With e = (16384 / U) * u1 and 16384 - e = (16384 / U) *
+// u0 (u0 + u1 = U), the horizontal value (a * (16384 - e) + b * e + 128) >> 8
+// is ((16384 / U) * t + 128) >> 8 with t = u0 * a + u1 * b, and as 16384 / U
+// is a multiple of 256 (U <= 64) the 128 never carries: it is (64 / U) * t,
+// no rounding at all. Down, with e = (16384 / V) * v1 and the upper row's
+// weight (16384 / V) * v0 (v0 + v1 = V), the byte (T * (16384 - e) + B * e
+// + 2^19) >> 20 becomes (2^20 / (U * V) * S + 2^19) >> 20 with S = v0 * t +
+// v1 * t', that is floor((S + U * V / 2) / (U * V)), which is pmulhrsw(S,
+// 2^15 / (U * V)) = floor((S * 2^15 / (U * V) + 2^14) / 2^15). S is a sum of
+// four bytes with whole weights totalling U * V, at most 255 * 64 = 16320,
+// so it and each half of it, pmaddubsw of a row's byte pairs with the
+// weights (v * u0, v * u1) (at most 64, a signed byte), fit 16 bits without
+// saturating; the result is at most 255. So per destination row and
+// register one addition and one pmulhrsw, and per source row one pmaddubsw
+// for each weight its rows give it: at 3:2 (quarters both ways) a chain's
+// middle row weighs 1 in both of its rows and the outer rows 3, so the
+// three source rows take one pmaddubsw each.
+//
+// The byte pairs of a register's eight values per 128-bit lane lie within
+// one 16-byte window of the source row at a fixed distance from the
+// block's first pair; one pshufb per lane gathers them. At AVX2 a register
+// holds lanes (0, 2), (1, 3) and (4, 5) of a block of sixteen columns, so
+// that vpackuswb of the first two lands in memory order.
+#include "common/tier_unit.h"
+
+#include <immintrin.h>
+
+#include "resize/linear_common.h"
+#include "resize/linear_fixed_common.h"
+#include "resize/linear_routines.h"
+
+#if !ZELK_HAS_PSHUFB || ZELK_LINEAR_FLOAT_TIER
+#error "the fixed-tap sweeps are fixed-point code, built at the ssse3 to avx2 tiers"
+#endif
+
+namespace zelk {
+namespace ZELK_TIER {
+
+namespace {
+
+#if ZELK_HAS_AVX2
+constexpr uint32_t kLanes = 2;  // 128-bit lanes per register
+using TapVector = __m256i;
+#else
+constexpr uint32_t kLanes = 1;
+using TapVector = __m128i;
+#endif
+constexpr uint32_t kBlockColumns = 8 * kLanes;
+
+// The block value group (eight values) each lane of each register holds.
+constexpr uint32_t kLaneGroup[kLinearTapRegisters][2] = {
+#if ZELK_HAS_AVX2
+    {0, 2}, {1, 3}, {4, 5}
+#else
+    {0, 0}, {1, 1}, {2, 2}
+#endif
+};
+
+// The smallest power of two from 2 to 64 that every weight is a whole
+// multiple of 16384 / it of; 0 when there is none.
+uint32_t WeightUnit(const int16_t* weights, size_t count, size_t stride) {
+    for (uint32_t unit = 2; unit <= 64; unit *= 2) {
+        const int32_t quantum = kLinearWeightOne / static_cast<int32_t>(unit);
+        size_t m = 0;
+        while (m < count && weights[m * stride] % quantum == 0) ++m;
+        if (m == count) return unit;
+    }
+    return 0;
+}
+
+// Columns j and j - kBlockColumns: the same weights, and always the same
+// number of source bytes apart.
+bool RepeatsEachBlock(const int32_t* columnOffsets, const int16_t* weightPairs, uint32_t count) {
+    const int64_t shift =
+        static_cast<int64_t>(LoadInt32(columnOffsets + kBlockColumns)) - LoadInt32(columnOffsets);
+    for (uint32_t j = kBlockColumns; j < count; ++j) {
+        if (static_cast<int64_t>(LoadInt32(columnOffsets + j)) -
+                    LoadInt32(columnOffsets + j - kBlockColumns) !=
+                shift ||
+            weightPairs[2 * j + 1] != weightPairs[2 * (j - kBlockColumns) + 1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One lane's window, pshufb pattern and byte weights; false when its eight
+// values' pairs span more than 16 source bytes. Widens *reach to the end of
+// its window.
+bool PlanLane(const int32_t* columnOffsets, const int16_t* weightPairs, uint32_t group,
+              uint32_t quantum, int32_t* offset, uint8_t* mask, uint8_t* taps, int64_t* reach) {
+    const int64_t first = LoadInt32(columnOffsets);
+    int64_t a[8];
+    int64_t low = INT64_MAX;
+    int64_t high = INT64_MIN;
+    for (uint32_t t = 0; t < 8; ++t) {
+        const uint32_t value = 8 * group + t;
+        a[t] = LoadInt32(columnOffsets + value / 3) - first + value % 3;
+        low = a[t] < low ? a[t] : low;
+        high = a[t] + 3 > high ? a[t] + 3 : high;
+    }
+    if (low < 0 || high - low > 15) return false;
+    *offset = static_cast<int32_t>(low);
+    for (uint32_t t = 0; t < 8; ++t) {
+        const uint32_t column = (8 * group + t) / 3;
+        mask[2 * t] = static_cast<uint8_t>(a[t] - low);
+        mask[2 * t + 1] = static_cast<uint8_t>(a[t] + 3 - low);
+        taps[2 * t] = static_cast<uint8_t>(weightPairs[2 * column] / static_cast<int32_t>(quantum));
+        taps[2 * t + 1] =
+            static_cast<uint8_t>(weightPairs[2 * column + 1] / static_cast<int32_t>(quantum));
+    }
+    *reach = low + 16 > *reach ? low + 16 : *reach;
+    return true;
+}
+
+#if ZELK_HAS_AVX2
+// A register's two windows: broadcast each 16-byte window to both lanes and
+// take the high lane of the second, which keeps the join off the shuffle
+// unit (two loads and a blend instead of a load and an insert).
+static inline TapVector LoadWindows(const uint8_t* base, const int32_t* offsets) {
+    const __m256i low = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offsets[0])));
+    const __m256i high = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offsets[1])));
+    return _mm256_blend_epi32(low, high, 0xF0);
+}
+
+static inline TapVector LoadTapVector(const uint8_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+static inline TapVector Shuffle(TapVector v, TapVector mask) { return _mm256_shuffle_epi8(v, mask); }
+static inline TapVector MultiplyAdd(TapVector pairs, TapVector w) {
+    return _mm256_maddubs_epi16(pairs, w);
+}
+static inline TapVector Add(TapVector a, TapVector b) { return _mm256_add_epi16(a, b); }
+static inline TapVector RoundShift(TapVector s, TapVector k) { return _mm256_mulhrs_epi16(s, k); }
+static inline TapVector Splat(int16_t v) { return _mm256_set1_epi16(v); }
+static inline TapVector Scale(TapVector taps, int16_t v) {
+    return _mm256_mullo_epi16(taps, _mm256_set1_epi16(v));
+}
+
+// A block's 48 bytes of one row: the first two registers pack into 32
+// bytes in memory order, the third's two lanes are joined by one permute.
+static inline void StoreBlock(uint8_t* out, const TapVector* v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(v[0], v[1]));
+    const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v[2], v[2]), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+}
+#else
+static inline TapVector LoadWindows(const uint8_t* base, const int32_t* offsets) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offsets[0]));
+}
+
+static inline TapVector LoadTapVector(const uint8_t* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+static inline TapVector Shuffle(TapVector v, TapVector mask) { return _mm_shuffle_epi8(v, mask); }
+static inline TapVector MultiplyAdd(TapVector pairs, TapVector w) {
+    return _mm_maddubs_epi16(pairs, w);
+}
+static inline TapVector Add(TapVector a, TapVector b) { return _mm_add_epi16(a, b); }
+static inline TapVector RoundShift(TapVector s, TapVector k) { return _mm_mulhrs_epi16(s, k); }
+static inline TapVector Splat(int16_t v) { return _mm_set1_epi16(v); }
+static inline TapVector Scale(TapVector taps, int16_t v) {
+    return _mm_mullo_epi16(taps, _mm_set1_epi16(v));
+}
+
+// A block's 24 bytes of one row.
+static inline void StoreBlock(uint8_t* out, const TapVector* v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v[0], v[1]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v[2], v[2]));
+}
+#endif
+
+// Register r's byte pairs of the block whose first pair is at base.
+static inline TapVector Pairs(const uint8_t* base, const int32_t (&offsets)[kLinearTapRegisters][2],
+                              uint32_t r, TapVector mask) {
+    return Shuffle(LoadWindows(base, offsets[r]), mask);
+}
+
+// A row's weight v1 in units of 1/V.
+static inline int16_t RowTap(const LinearTapPlan* plan, int16_t e) {
+    return static_cast<int16_t>(e / (kLinearWeightOne / static_cast<int32_t>(plan->rowUnit)));
+}
+
+// The blocks of one sweep: kCount rows on one pair of source rows, or a
+// chain (kChain, two rows on three source rows). kShare: the chain's two
+// rows weigh its middle row alike (v0 + v1 = V, as at 3:2), and so its outer
+// rows alike too: one pmaddubsw of the middle row serves both rows, and two
+// weight registers per register of the block the whole sweep.
+template <uint32_t kCount, bool kChain, bool kShare>
+void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const LinearTapRows* rows) {
+    constexpr uint32_t kRegisters = kLinearTapRegisters;
+    const int16_t rowUnit = static_cast<int16_t>(plan->rowUnit);
+    TapVector masks[kRegisters];
+    TapVector upperWeights[kCount][kRegisters];
+    TapVector lowerWeights[kCount][kRegisters];
+    for (uint32_t r = 0; r < kRegisters; ++r) {
+        masks[r] = LoadTapVector(plan->masks[r]);
+        const TapVector taps = LoadTapVector(plan->taps[r]);
+        for (uint32_t q = 0; q < kCount; ++q) {
+            const int16_t v = RowTap(plan, rows->weight[q]);
+            upperWeights[q][r] = Scale(taps, static_cast<int16_t>(rowUnit - v));
+            lowerWeights[q][r] = Scale(taps, v);
+        }
+    }
+    const TapVector k = Splat(static_cast<int16_t>(32768 / (plan->columnUnit * plan->rowUnit)));
+    // Everything the loop reads but its windows, in locals: its stores
+    // could alias the plan and the rows, which would reload them per block.
+    int32_t offsets[kRegisters][2];
+    for (uint32_t r = 0; r < kRegisters; ++r) {
+        offsets[r][0] = plan->laneOffsets[r][0];
+        offsets[r][1] = plan->laneOffsets[r][1];
+    }
+    uint8_t* dst[kCount];
+    for (uint32_t q = 0; q < kCount; ++q) dst[q] = rows->dst[q];
+    const int32_t first = LoadInt32(columnOffsets);
+    const size_t blockBytes = static_cast<size_t>(plan->blockBytes);
+    const uint8_t* upper = rows->upper + first;
+    const uint8_t* lower = rows->lower + first;
+    const uint8_t* next = kChain ? rows->next + first : nullptr;
+    const uint32_t blocks = plan->blocks;
+#if !ZELK_HAS_AVX2
+    // As the horizontal pass does: every other block prefetches two lines
+    // of each row the next sweep reads, under its columns, none past the
+    // last planned pair.
+    const bool ahead = rows->ahead[0] != nullptr;
+    const int32_t lastPair = LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
+#endif
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const size_t at = static_cast<size_t>(b) * blockBytes;
+#if !ZELK_HAS_AVX2
+        if (ahead && (b & 1) == 0) {
+            for (int n = 0; n < 3; ++n) {
+                if (rows->ahead[n] != nullptr) {
+                    PrefetchUnder(rows->ahead[n], static_cast<int32_t>(first + at), lastPair);
+                }
+            }
+        }
+#endif
+        TapVector out[kCount][kRegisters];
+        for (uint32_t r = 0; r < kRegisters; ++r) {
+            const TapVector top = Pairs(upper + at, offsets, r, masks[r]);
+            const TapVector bottom = Pairs(lower + at, offsets, r, masks[r]);
+            if (kChain) {
+                const TapVector below = Pairs(next + at, offsets, r, masks[r]);
+                const TapVector middleFirst = MultiplyAdd(bottom, lowerWeights[0][r]);
+                const TapVector middleSecond =
+                    kShare ? middleFirst : MultiplyAdd(bottom, upperWeights[1][r]);
+                const TapVector outer = kShare ? upperWeights[0][r] : lowerWeights[1][r];
+                out[0][r] = RoundShift(Add(MultiplyAdd(top, upperWeights[0][r]), middleFirst), k);
+                out[1][r] = RoundShift(Add(middleSecond, MultiplyAdd(below, outer)), k);
+            } else {
+                for (uint32_t q = 0; q < kCount; ++q) {
+                    out[q][r] = RoundShift(Add(MultiplyAdd(top, upperWeights[q][r]),
+                                               MultiplyAdd(bottom, lowerWeights[q][r])),
+                                           k);
+                }
+            }
+        }
+        const size_t bytes = 3 * kBlockColumns * static_cast<size_t>(b);
+        for (uint32_t q = 0; q < kCount; ++q) StoreBlock(dst[q] + bytes, out[q]);
+    }
+}
+
+}  // namespace
+
+void PlanLinearTaps(const int32_t* columnOffsets, const int16_t* weightPairs, uint32_t n,
+                    int64_t rowBytes, const int16_t* vWeights, int32_t height,
+                    LinearTapPlan* plan) {
+    plan->blockColumns = kBlockColumns;
+    plan->blocks = 0;
+    if (n < kBlockColumns || height <= 0) return;
+    const uint32_t columnUnit = WeightUnit(weightPairs + 1, kBlockColumns, 2);
+    const uint32_t rowUnit = WeightUnit(vWeights, static_cast<size_t>(height), 1);
+    if (columnUnit == 0 || rowUnit == 0 || columnUnit * rowUnit > 64) return;
+    const uint32_t whole = n / kBlockColumns;
+    if (!RepeatsEachBlock(columnOffsets, weightPairs, whole * kBlockColumns)) return;
+    const uint32_t quantum = kLinearWeightOne / columnUnit;
+    int64_t reach = 0;
+    for (uint32_t r = 0; r < kLinearTapRegisters; ++r) {
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
+            if (!PlanLane(columnOffsets, weightPairs, kLaneGroup[r][lane], quantum,
+                          &plan->laneOffsets[r][lane], plan->masks[r] + 16 * lane,
+                          plan->taps[r] + 16 * lane, &reach)) {
+                return;
+            }
+        }
+    }
+    plan->columnUnit = columnUnit;
+    plan->rowUnit = rowUnit;
+    plan->blockBytes = whole > 1 ? LoadInt32(columnOffsets + kBlockColumns) - LoadInt32(columnOffsets) : 0;
+    uint32_t blocks = 0;
+    while (blocks < whole &&
+           LoadInt32(columnOffsets + blocks * static_cast<size_t>(kBlockColumns)) + reach <=
+               rowBytes) {
+        ++blocks;
+    }
+    plan->blocks = blocks;
+}
+
+void LinearTapRowsC3(const int32_t* columnOffsets, const LinearTapPlan* plan,
+                     const LinearTapRows* rows) {
+    if (rows->next != nullptr) {
+        const int32_t v0 = RowTap(plan, rows->weight[0]);
+        const int32_t v1 = RowTap(plan, rows->weight[1]);
+        if (v0 + v1 == static_cast<int32_t>(plan->rowUnit)) {
+            TapBlocks<2, true, true>(columnOffsets, plan, rows);
+        } else {
+            TapBlocks<2, true, false>(columnOffsets, plan, rows);
+        }
+        return;
+    }
+    switch (rows->count) {
+        case 1:
+            TapBlocks<1, false, false>(columnOffsets, plan, rows);
+            break;
+        case 2:
+            TapBlocks<2, false, false>(columnOffsets, plan, rows);
+            break;
+        case 3:
+            TapBlocks<3, false, false>(columnOffsets, plan, rows);
+            break;
+        default:
+            TapBlocks<4, false, false>(columnOffsets, plan, rows);
+            break;
+    }
+}
+
+}  // namespace ZELK_TIER
+}  // namespace zelk
