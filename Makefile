@@ -1,7 +1,7 @@
 # Entry points for developers and CI.
-#   make test    install the test dependencies, build the four presets
-#                (linux-x64, linux-i386, windows-x86, windows-x64) and run
-#                every check
+#   make test    install the test dependencies, then build and check every
+#                preset (tools/run-tests.sh): the four builds, the coverage
+#                gate and the two sanitizer builds
 #   make demo    build the x86-64 library and show it at work
 #   make fuzz    run the fuzz targets, FUZZ_SECONDS each (default 600)
 #   make bench   run the benchmarks

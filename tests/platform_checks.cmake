@@ -57,7 +57,9 @@ endif()
 # ---- Windows: the DLL under Wine
 
 # One Wine prefix inside the build tree, made once before any program
-# runs: no display, no desktop integration, no prompts for add-ons.
+# runs: no display, no desktop integration, no prompts for add-ons. This is
+# the one place the Wine environment is set: every test that runs Wine
+# takes it.
 set(ZELK_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=" "DISPLAY=")
 add_test(NAME wine_prefix
