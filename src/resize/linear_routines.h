@@ -187,6 +187,7 @@ struct LinearWindowPlan {
     uint32_t blockColumns;  // 16, 32, 48 or 64
     uint32_t blocks;        // whole blocks from column 0 whose windows lie inside the row
     uint32_t doubled;       // 1: the blocks' channel weights hold 2e (every e below 16384)
+    uint32_t sameWeights;   // 1: every block's channel weights are the first block's
     int32_t laneOffsets[kLinearWindowLanesMax];  // window start, from the block's first pair
     uint8_t masks[kLinearWindowLanesMax][16];      // pshufb pattern of each window
 };

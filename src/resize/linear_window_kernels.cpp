@@ -21,10 +21,15 @@ namespace ZELK_TIER {
 
 namespace {
 
-// Two 16-byte windows of a row, one per 128-bit lane.
+// Two 16-byte windows of a row, one per 128-bit lane: each broadcast to
+// both lanes and the high lane taken from the second, which keeps the join
+// off the shuffle unit (two loads and a blend, where a load and an insert
+// would take a load and a shuffle).
 static inline __m256i LoadWindowPair(const uint8_t* low, const uint8_t* high) {
-    return Join(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)));
+    return _mm256_blend_epi32(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high))),
+        0xF0);
 }
 
 // Column j lies period columns after column j - period, always the same
@@ -70,6 +75,14 @@ static bool PlanBlockLanes(const int32_t* columnOffsets, LinearWindowPlan* plan,
     return true;
 }
 
+// Whether the weights from `period` on repeat those before them.
+static bool RepeatsWeights(const int16_t* channelWeights, size_t period, size_t count) {
+    for (size_t m = period; m < count; ++m) {
+        if (channelWeights[m] != channelWeights[m - period]) return false;
+    }
+    return true;
+}
+
 // pmulhrsw(64 * d, 2e) = pmulhrsw(128 * d, e), one addition less per
 // sixteen values; 2e fits 16 bits only below 16384.
 static void DoubleWeights(int16_t* channelWeights, size_t count, LinearWindowPlan* plan) {
@@ -90,7 +103,7 @@ static inline __m256i HorizontalValuesDoubled256(__m256i pairs, __m256i twiceE) 
 }
 
 // A plan's shuffle masks and window offsets, kRegisters of each, loaded once
-// so a block loop keeps them in registers, and the bytes from one block's
+// for a block loop, and the bytes from one block's
 // first pair to the next one's (the plan only takes columns that repeat so).
 template <uint32_t kRegisters>
 struct WindowRegisters {
@@ -126,49 +139,55 @@ static inline __m256i WindowValues(const uint8_t* base, const WindowRegisters<kR
     return kDoubled ? HorizontalValuesDoubled256(pairs, w) : HorizontalValues256(pairs, w);
 }
 
-// The plan's blocks with its register count fixed at compile time: the
-// shuffle masks and window offsets stay in registers, and each block's first
-// pair lies the same number of bytes after the previous one's (the plan
-// only takes columns that repeat so), so the loop reads nothing per block
-// but its windows and weights.
-template <uint32_t kRegisters, bool kDoubled>
-static void WindowBlocksFixed(const uint8_t* row, const int32_t* columnOffsets,
-                              const LinearWindowPlan* plan, const int16_t* channelWeights,
-                              int16_t* out) {
-    const uint32_t blocks = plan->blocks;
-    const WindowRegisters<kRegisters> windows =
-        LoadWindowRegisters<kRegisters>(columnOffsets, plan);
-    const uint8_t* base = row + LoadInt32(columnOffsets);
-    const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights);
-    __m256i* o = reinterpret_cast<__m256i*>(out);
-    for (uint32_t b = 0; b < blocks; ++b) {
-        for (uint32_t r = 0; r < kRegisters; ++r) {
-            _mm256_storeu_si256(
-                o + r, WindowValues<kDoubled>(base, windows, r, _mm256_loadu_si256(e + r)));
-        }
-        base = OffsetBy(base, windows.shift);
-        e += kRegisters;
-        o += kRegisters;
-    }
-}
-
+// The plan's blocks, one register of the block at a time: its two window
+// displacements, its shuffle pattern, the block-to-block shift and, where
+// every block has the same weights (sameWeights), its weights stay in
+// registers for the whole row (the plan only takes columns that repeat so),
+// and each block reads nothing but its two windows. Taken block by block
+// instead, the nine to twelve registers' displacements did not fit the
+// general registers and came from the stack with every window.
 template <bool kDoubled>
 static void WindowBlocks(const uint8_t* row, const int32_t* columnOffsets,
                          const LinearWindowPlan* plan, const int16_t* channelWeights,
                          int16_t* out) {
-    switch (plan->blockColumns) {
-        case 16:
-            WindowBlocksFixed<3, kDoubled>(row, columnOffsets, plan, channelWeights, out);
-            break;
-        case 32:
-            WindowBlocksFixed<6, kDoubled>(row, columnOffsets, plan, channelWeights, out);
-            break;
-        case 48:
-            WindowBlocksFixed<9, kDoubled>(row, columnOffsets, plan, channelWeights, out);
-            break;
-        default:
-            WindowBlocksFixed<12, kDoubled>(row, columnOffsets, plan, channelWeights, out);
-            break;
+    const uint32_t blocks = plan->blocks;
+    const uint32_t registers = 3 * plan->blockColumns / 16;
+    const int64_t shift =
+        blocks > 1 ? static_cast<int64_t>(LoadInt32(columnOffsets + plan->blockColumns)) -
+                         LoadInt32(columnOffsets)
+                   : 0;
+    const uint8_t* first = row + LoadInt32(columnOffsets);
+    const bool same = plan->sameWeights == 1;
+    for (uint32_t r = 0; r < registers; ++r) {
+        const __m256i mask =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan->masks[2 * r]));
+        const int32_t low = plan->laneOffsets[2 * r];
+        const int32_t high = plan->laneOffsets[2 * r + 1];
+        const __m256i* e = reinterpret_cast<const __m256i*>(channelWeights) + r;
+        __m256i* o = reinterpret_cast<__m256i*>(out) + r;
+        const uint8_t* base = first;
+        if (same) {
+            const __m256i w = _mm256_loadu_si256(e);
+#pragma GCC unroll 2
+            for (uint32_t b = 0; b < blocks; ++b) {
+                const __m256i pairs =
+                    _mm256_shuffle_epi8(LoadWindowPair(base + low, base + high), mask);
+                _mm256_storeu_si256(o, kDoubled ? HorizontalValuesDoubled256(pairs, w)
+                                                : HorizontalValues256(pairs, w));
+                base = OffsetBy(base, shift);
+                o += registers;
+            }
+            continue;
+        }
+        for (uint32_t b = 0; b < blocks; ++b) {
+            const __m256i pairs = _mm256_shuffle_epi8(LoadWindowPair(base + low, base + high), mask);
+            const __m256i w = _mm256_loadu_si256(e);
+            _mm256_storeu_si256(o, kDoubled ? HorizontalValuesDoubled256(pairs, w)
+                                            : HorizontalValues256(pairs, w));
+            base = OffsetBy(base, shift);
+            e += registers;
+            o += registers;
+        }
     }
 }
 
@@ -206,7 +225,7 @@ static inline int ChainBases(const LinearFusedRows* rows) {
 }
 
 // kSub runs of sixteen columns per block; masks, window offsets and the
-// block-to-block shift held as in WindowBlocksFixed. A chain (kChain, its
+// block-to-block shift loaded once (WindowRegisters). A chain (kChain, its
 // bases as above) takes the third row and its destination row too.
 template <uint32_t kSub, bool kDoubled, bool kKeepLower, int kChain>
 static void FusedWindowBlocks(const int32_t* columnOffsets, const LinearWindowPlan* plan,
@@ -351,6 +370,7 @@ void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowByte
     plan->blockColumns = 0;
     plan->blocks = 0;
     plan->doubled = 0;
+    plan->sameWeights = 0;
     for (uint32_t period = 16; period <= 8 * kLinearWindowLanesMax / 3; period += 16) {
         if (n < period) return;
         const uint32_t whole = n / period;
@@ -365,6 +385,10 @@ void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowByte
         }
         plan->blocks = blocks;
         if (blocks > 0) DoubleWeights(channelWeights, 3 * static_cast<size_t>(blocks) * period, plan);
+        plan->sameWeights = RepeatsWeights(channelWeights, 3 * static_cast<size_t>(period),
+                                           3 * static_cast<size_t>(blocks) * period)
+                                ? 1
+                                : 0;
         return;
     }
 }
