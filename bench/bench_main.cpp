@@ -17,6 +17,8 @@
 #include "common/types.h"
 #include "compute_limit.h"
 #include "peer_info.h"
+#include "port_probes.h"
+#include "traffic_floor.h"
 
 #ifndef ZELK_BENCH_LIBRARY_FLAGS
 #define ZELK_BENCH_LIBRARY_FLAGS "unknown"
@@ -52,9 +54,24 @@ void AddContext() {
     benchmark::AddCustomContext("zelk_llc_source", cache.source);
     benchmark::AddCustomContext("zelk_cold_pool_factor", std::to_string(kColdPoolFactor));
     benchmark::AddCustomContext("zelk_allowed_cpus", AllowedCpus());
-    char clock[32];
-    std::snprintf(clock, sizeof(clock), "%.3f", MeasureClockGhz());
-    benchmark::AddCustomContext("zelk_clock_ghz", clock);
+    char text[32];
+    const double ghz = MeasureClockGhz();
+    std::snprintf(text, sizeof(text), "%.3f", ghz);
+    benchmark::AddCustomContext("zelk_clock_ghz", text);
+    // The vector throughputs of this core, for the fair compute limit.
+    if (TrafficFloorSupported()) {
+        const PortThroughput ports = MeasurePortThroughput();
+        const struct {
+            const char* name;
+            double perCycle;
+        } measured[] = {{"multiply", ports.multiply}, {"shuffle", ports.shuffle},
+                        {"multiply_shuffle", ports.multiplyShuffle}, {"add", ports.add},
+                        {"load", ports.load}, {"store", ports.store}};
+        for (const auto& m : measured) {
+            std::snprintf(text, sizeof(text), "%.3f", m.perCycle);
+            benchmark::AddCustomContext(std::string("zelk_port_") + m.name, text);
+        }
+    }
     benchmark::AddCustomContext("opencv_version", OpenCvVersion());
     benchmark::AddCustomContext("opencv_threads", std::to_string(OpenCvThreads()));
     benchmark::AddCustomContext("libyuv_version", LibyuvVersion());

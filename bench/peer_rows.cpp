@@ -18,6 +18,7 @@ extern "C" {
 #include "bench_rows.h"
 #include "bench_tiers.h"
 #include "compute_limit.h"
+#include "linear_loops.h"
 #include "traffic_floor.h"
 
 namespace zelk {
@@ -239,6 +240,14 @@ void RunComputeLimitRow(benchmark::State& state, int jobIndex, Temperature tempe
         CountLinearWork(job.srcWidth, job.srcHeight, job.dstWidth, job.dstHeight);
     state.counters["horizontal_blocks"] = static_cast<double>(work.horizontalBlocks);
     state.counters["vertical_blocks"] = static_cast<double>(work.verticalBlocks);
+    // What the export's own loops run, for the fair limit.
+    LinearLoops loops;
+    if (CountLinearLoops(job, &loops)) {
+        state.counters["loop_tap_chain_blocks"] = loops.tapChainBlocks;
+        state.counters["loop_window_registers"] = loops.windowRegisters;
+        state.counters["loop_horizontal_blocks"] = loops.horizontalBlocks;
+        state.counters["loop_vertical_steps"] = loops.verticalSteps;
+    }
     TimeCalls(state, job, pool, temperature, [&work](const BufferSet&) {
         benchmark::DoNotOptimize(RunLinearArithmetic(work));
     });

@@ -181,7 +181,7 @@ def load_jobs(runs):
             row.label = entry.get("label", "")
             row.out_pixels = entry.get("out_pixels")
             row.pool_sets = entry.get("pool_sets")
-            for key2 in ("horizontal_blocks", "vertical_blocks"):
+            for key2 in ("horizontal_blocks", "vertical_blocks") + tuple(LOOP_OPS):
                 if key2 in entry:
                     row.counters[key2] = entry[key2]
     return [jobs[k] for k in sorted(jobs, key=lambda k: first_family[k])]
@@ -343,8 +343,64 @@ def tier_flags(jobs):
 HORIZONTAL_OPS = {"multiply": 3, "shuffle": 1, "add": 1}   # vpmaddubsw x2, vpmulhrsw; vpshufb; vpaddw
 VERTICAL_OPS = {"multiply": 2, "shuffle": 1, "add": 2}     # vpmulhw, vpmulhrsw; (vpackuswb + vpermq)/2; vpsubw, vpaddw
 
+# Every operation one pass of each loop the AVX2 export runs executes, loads
+# and stores included, counted in the loops' machine code (g++ 12, -O3):
+# multiplies (vpmaddubsw, vpmulhrsw, vpmulhw), shuffles (vpshufb,
+# vpackuswb, vpermq, vinserti128), additions (vpaddw, vpsubw, vpblendd),
+# loads (a memory operand counts as one) and stores. The benchmark counts
+# how often each loop runs for the job (counters loop_*).
+LOOP_OPS = {
+    # fixed-tap chain block, 16 columns of two rows: 18 window loads, 9
+    # blends, 9 vpshufb, 9 vpmaddubsw, 6 vpaddw, 6 vpmulhrsw, 4 vpackuswb,
+    # 2 vpermq, two weight operands from the stack, 4 stores
+    "loop_tap_chain_blocks": {"multiply": 15, "shuffle": 15, "add": 15, "load": 20, "store": 4},
+    # window-pass register, 16 values: 2 window loads, a blend, vpshufb, two
+    # vpmaddubsw, vpmulhrsw, vpaddw, one store
+    "loop_window_registers": {"multiply": 3, "shuffle": 1, "add": 2, "load": 2, "store": 1},
+    # horizontal-pass block, 16 columns (the columns after the planned blocks)
+    "loop_horizontal_blocks": {"multiply": 9, "shuffle": 13, "add": 9, "load": 21, "store": 3},
+    # vertical-pass step, 64 values: 8 row loads, 4 vpsubw, 4 vpmulhw, 4
+    # vpaddw, 4 vpmulhrsw, 2 vpackuswb, 2 vpermq, 2 stores
+    "loop_vertical_steps": {"multiply": 8, "shuffle": 4, "add": 8, "load": 8, "store": 2},
+}
+PORTS = ("multiply", "shuffle", "multiply_shuffle", "add", "load", "store")
 
-def write_compute_limit(w, jobs, ctx):
+
+def port_throughput(run_context):
+    """Operations per cycle of each kind, as the run's probes measured them."""
+    values = {}
+    for port in PORTS:
+        try:
+            values[port] = float(run_context.get("zelk_port_" + port, ""))
+        except ValueError:
+            return None
+    return values
+
+
+def fair_bound(counters, ports):
+    """(cycles, binding resource, operation totals) of the port-pressure
+    bound: the slowest of the multiply, shuffle, shared multiply+shuffle,
+    vector (every vector operation on the addition pipes), load and store
+    pressures."""
+    totals = {k: 0.0 for k in ("multiply", "shuffle", "add", "load", "store")}
+    for loop, ops in LOOP_OPS.items():
+        n = counters.get(loop, 0)
+        for kind, count in ops.items():
+            totals[kind] += n * count
+    m, sh, a = totals["multiply"], totals["shuffle"], totals["add"]
+    pressures = {
+        "multiply": m / ports["multiply"],
+        "shuffle": sh / ports["shuffle"],
+        "multiply+shuffle": (m + sh) / ports["multiply_shuffle"],
+        "vector": (m + sh + a) / ports["add"],
+        "load": totals["load"] / ports["load"],
+        "store": totals["store"] / ports["store"],
+    }
+    binding = max(pressures, key=pressures.get)
+    return pressures[binding], binding, totals
+
+
+def write_compute_limit(w, jobs, ctx, runs):
     limited = [j for j in jobs if j.time("hot", LIMIT) is not None]
     w("## Compute limit of the bilinear resize\n\n")
     if not limited:
@@ -355,7 +411,8 @@ def write_compute_limit(w, jobs, ctx):
         clock = float(ctx.get("zelk_clock_ghz", ""))
     except ValueError:
         pass
-    w("The AVX2 tier's bilinear resize must, for the exact bytes, compute every interior "
+    w("### Register-only limit\n\n")
+    w("The AVX2 tier's bilinear resize in two passes computes every interior "
       "value twice: a horizontal pass per source row it uses, 64·a + pmulhrsw(64·(b − a), 2e) "
       "(equal to (a·w0 + b·w1 + 128) >> 8), and a vertical pass per destination row, "
       "pmulhrsw(T + pmulhw(B − T, 4e), 512) (equal to (T·(16384 − e) + B·e + 2^19) >> 20; for "
@@ -368,32 +425,24 @@ def write_compute_limit(w, jobs, ctx):
     w("\n(horizontal: `vpshufb` gathers the byte pairs, two `vpmaddubsw` form 64·a and 64·d, "
       "`vpmulhrsw` and `vpaddw` finish; vertical: `vpsubw`, `vpmulhw`, `vpaddw`, `vpmulhrsw` "
       "for the rounding shift, and half a `vpackuswb` and a `vpermq` to pack two blocks into "
-      "32 bytes). The loads of the source windows, weights and row buffers and the stores come "
-      "on top; they use the load and store units, not these, and are left out, so the "
-      "limit is a lower bound.\n\n")
-    w("This core (family 25) has four 256-bit vector pipes; integer multiplies issue on two "
-      "of them, shuffles, shifts and packs on the other two, additions on all four. So a "
-      "job of H horizontal and V vertical blocks needs at least max(M / 2, S / 2, (M + S + "
-      "A) / 4) cycles, M, S and A its multiply, shuffle and add counts. The "
-      "**compute-limit** row measures it: the same instruction sequence on "
-      "register-resident data, four independent blocks per step to cover the latencies, "
-      "no loads or stores.\n\n")
-    w("| Job | H blocks | V blocks | Operations | Bound (cycles) | Bound at %s GHz | "
-      "Measured limit | Hot floor | Export (hot) | Export / max(limit, floor) |\n"
-      % ("%.2f" % clock if clock else "?"))
-    w("|---|---|---|---|---|---|---|---|---|---|\n")
+      "32 bytes). The loads of the source windows, weights and row buffers and the stores are "
+      "left out. The **compute-limit** row runs that instruction sequence on "
+      "register-resident data, four independent blocks per step to cover the latencies, no "
+      "loads or stores: the limit of that way of writing the arithmetic, not of the output "
+      "bytes (the fixed-tap sweeps below reach the same bytes with fewer operations).\n\n")
+    w("| Job | H blocks | V blocks | Operations | Measured limit | Hot floor | Export (hot) "
+      "| Export / limit | Export / max(limit, floor) |\n")
+    w("|---|---|---|---|---|---|---|---|---|\n")
     for job in limited:
         row = job.rows["hot"][LIMIT]
         h = row.counters.get("horizontal_blocks", 0)
         v = row.counters.get("vertical_blocks", 0)
-        m = h * HORIZONTAL_OPS["multiply"] + v * VERTICAL_OPS["multiply"]
-        sh = h * HORIZONTAL_OPS["shuffle"] + v * VERTICAL_OPS["shuffle"]
-        a = h * HORIZONTAL_OPS["add"] + v * VERTICAL_OPS["add"]
-        cycles = max(m / 2, sh / 2, (m + sh + a) / 4)
-        bound_us = cycles / (clock * 1e3) if clock else None
-        limit = row.time
-        floor = job.floor("hot")
-        export = job.time("hot", "export")
+        ops = h * sum(HORIZONTAL_OPS.values()) + v * sum(VERTICAL_OPS.values())
+
+        def over_limit(run, job=job):
+            t = job.time("hot", "export", run)
+            limit = job.time("hot", LIMIT, run)
+            return t / limit if (t and limit) else None
 
         def over_base(run, job=job):
             bases = [t for t in (job.time("hot", LIMIT, run), job.floor("hot", run))
@@ -405,12 +454,86 @@ def write_compute_limit(w, jobs, ctx):
         verdict = "–" if ratio is None else ("%s (%s)" % (
             spread.text(), "pass" if ratio <= LIMIT_FACTOR
             else "**FAIL**, target ≤ %.1f×" % LIMIT_FACTOR))
-        w("| %s | %.0f | %.0f | %.0f | %.0f | %s | %s | %s | %s | %s |\n"
-          % (job.title, h, v, m + sh + a, cycles, fmt_time(bound_us), fmt_time(limit),
-             fmt_time(floor), fmt_time(export), verdict))
-    w("\nThe measured limit lies above the cycle bound by what the core cannot overlap "
-      "(register moves, loop control, the front end's six operations per cycle). The "
-      "target is the export within %.1f× of the higher of the measured limit and the floor.\n\n"
+        w("| %s | %.0f | %.0f | %.0f | %s | %s | %s | %s | %s |\n"
+          % (job.title, h, v, ops, fmt_time(row.time), fmt_time(job.floor("hot")),
+             fmt_time(job.time("hot", "export")), Spread(job.ratios("hot", over_limit)).text(),
+             verdict))
+    w("\n")
+
+    w("### Fair limit\n\n")
+    w("A port-pressure bound on the arithmetic the export really executes: every operation "
+      "of every loop it runs for the job, loads and stores included, each loop's operations "
+      "counted in its machine code and multiplied by how often the job runs it (the "
+      "benchmark plans the job with the tier's own setup and planners). Per cycle this core "
+      "issues at most the throughput of each kind that the benchmark measures on it, beside "
+      "its clock, in every run: a loop of twelve independent operations of one kind per step "
+      "(multiplies: `vpmaddubsw`; shuffles: `vpshufb`; multiplies and shuffles half and half, "
+      "which share pipes; additions: `vpaddw`, on the pipes every vector operation can use; "
+      "32-byte loads from and stores into the first-level cache), each timed against a chain "
+      "of dependent additions run right after it. The bound is the slowest of: multiplies / "
+      "multiply throughput, shuffles / shuffle throughput, (multiplies + shuffles) / mixed "
+      "throughput, all vector operations / addition throughput, loads / load throughput, "
+      "stores / store throughput.\n\n")
+    w("| Loop | Multiplies | Shuffles | Additions | Loads | Stores |\n|---|---|---|---|---|---|\n")
+    names = {"loop_tap_chain_blocks": "fixed-tap chain block (16 columns, 2 rows)",
+             "loop_window_registers": "window pass (16 values)",
+             "loop_horizontal_blocks": "horizontal pass block (16 columns)",
+             "loop_vertical_steps": "vertical pass step (64 values)"}
+    for loop, ops in LOOP_OPS.items():
+        w("| %s | %d | %d | %d | %d | %d |\n" % (names[loop], ops["multiply"], ops["shuffle"],
+                                               ops["add"], ops["load"], ops["store"]))
+    measured = [port_throughput(r["context"]) for r in runs]
+    measured = [m for m in measured if m]
+    if measured:
+        w("\nThroughputs measured here (operations per cycle; median over the runs): %s.\n\n"
+          % ", ".join("%s %.2f" % (port.replace("_", "+"),
+                                   statistics.median(m[port] for m in measured))
+                      for port in PORTS))
+    w("| Job | Loop runs | Operations (mul / shuf / add / load / store) | Bound | Binding "
+      "| Fair limit | Hot floor | Export (hot) | Export / max(fair limit, floor) |\n")
+    w("|---|---|---|---|---|---|---|---|---|\n")
+    for job in limited:
+        row = job.rows["hot"][LIMIT]
+        counters = row.counters
+        if not any(k in counters for k in LOOP_OPS):
+            continue
+
+        def fair_time(run, job=job):
+            if run >= len(runs):
+                return None
+            ports = port_throughput(runs[run]["context"])
+            try:
+                ghz = float(runs[run]["context"].get("zelk_clock_ghz", ""))
+            except ValueError:
+                return None
+            if not ports:
+                return None
+            cycles, _, _ = fair_bound(job.rows["hot"][LIMIT].counters, ports)
+            return cycles / (ghz * 1e3)
+
+        def over_fair(run, job=job):
+            bases = [t for t in (fair_time(run), job.floor("hot", run)) if t is not None]
+            t = job.time("hot", "export", run)
+            return t / max(bases) if (t and bases) else None
+        fair_times = [t for t in (fair_time(r) for r in job.runs) if t is not None]
+        if not fair_times:
+            continue
+        ports = port_throughput(runs[job.runs[0]]["context"])
+        cycles, binding, totals = fair_bound(counters, ports)
+        spread = Spread(job.ratios("hot", over_fair))
+        ratio = spread.median
+        verdict = "–" if ratio is None else ("%s (%s)" % (
+            spread.text(), "pass" if ratio <= LIMIT_FACTOR
+            else "**FAIL**, target ≤ %.1f×" % LIMIT_FACTOR))
+        runs_text = ", ".join("%s %.0f" % (names[k].split(" (")[0], counters[k])
+                              for k in LOOP_OPS if counters.get(k))
+        w("| %s | %s | %.0f / %.0f / %.0f / %.0f / %.0f | %.0f cycles | %s | %s | %s | %s | %s |\n"
+          % (job.title, runs_text, totals["multiply"], totals["shuffle"], totals["add"],
+             totals["load"], totals["store"], cycles, binding,
+             fmt_time(statistics.median(fair_times)), fmt_time(job.floor("hot")),
+             fmt_time(job.time("hot", "export")), verdict))
+    w("\nThe target is the export within %.1f× of the higher of the fair limit and the "
+      "floor; the bound and binding resource shown are those of the first run.\n\n"
       % LIMIT_FACTOR)
 
 
@@ -549,7 +672,7 @@ def write_markdown(out, runs, jobs, args):
     total = len(jobs) * len(TEMPERATURES)
     w("\n%d of %d rows pass.\n\n" % (total - failures, total))
 
-    write_compute_limit(w, jobs, ctx)
+    write_compute_limit(w, jobs, ctx, runs)
     write_tier_targets(w, jobs)
 
     export_failures = [(j, t, j.rows[t]["export"].error) for j in jobs for t in TEMPERATURES

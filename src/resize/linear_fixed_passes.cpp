@@ -141,13 +141,18 @@ static inline __m128i VerticalValues(__m128i t, __m128i b, __m128i fourE) {
 }
 
 #if ZELK_HAS_AVX2
+// minusFourE is -4e: pmulhw(T - B, -4e) is pmulhw(B - T, 4e) exactly (the
+// same product), and with T the first operand of both the subtraction and
+// the addition it is loaded once into a register; as B - T the compiler
+// folded T into both instead, two loads of it per sixteen values, which
+// made the loop bound by its loads.
 template <bool kHalf>
 static inline __m256i VerticalValues256(const int16_t* upper, const int16_t* lower,
-                                        __m256i fourE) {
+                                        __m256i minusFourE) {
     const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
-    const __m256i d = _mm256_sub_epi16(b, t);
-    const __m256i q = kHalf ? _mm256_srai_epi16(d, 1) : _mm256_mulhi_epi16(d, fourE);
+    const __m256i q = kHalf ? _mm256_srai_epi16(_mm256_sub_epi16(b, t), 1)
+                            : _mm256_mulhi_epi16(_mm256_sub_epi16(t, b), minusFourE);
     return _mm256_mulhrs_epi16(_mm256_add_epi16(t, q), _mm256_set1_epi16(512));
 }
 #endif
@@ -159,17 +164,17 @@ static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const in
                                const int16_t* other, const uint8_t* ahead) {
     size_t m = 0;
 #if ZELK_HAS_AVX2
-    const __m256i fourE256 = _mm256_set1_epi16(static_cast<int16_t>(kHalf ? 0 : 4 * e));
+    const __m256i minusFourE256 = _mm256_set1_epi16(static_cast<int16_t>(kHalf ? 0 : -4 * e));
     // Two 32-byte stores per step: the loop control is shared by twice the
     // work, which the front end otherwise spends a fifth of its slots on.
     // No prefetches for the next row here: at this tier they cost the hot
     // frame more than they gain the cold one.
     (void)ahead;
     for (; m + 64 <= count; m += 64) {
-        const __m256i v0 = VerticalValues256<kHalf>(base + m, other + m, fourE256);
-        const __m256i v1 = VerticalValues256<kHalf>(base + m + 16, other + m + 16, fourE256);
-        const __m256i v2 = VerticalValues256<kHalf>(base + m + 32, other + m + 32, fourE256);
-        const __m256i v3 = VerticalValues256<kHalf>(base + m + 48, other + m + 48, fourE256);
+        const __m256i v0 = VerticalValues256<kHalf>(base + m, other + m, minusFourE256);
+        const __m256i v1 = VerticalValues256<kHalf>(base + m + 16, other + m + 16, minusFourE256);
+        const __m256i v2 = VerticalValues256<kHalf>(base + m + 32, other + m + 32, minusFourE256);
+        const __m256i v3 = VerticalValues256<kHalf>(base + m + 48, other + m + 48, minusFourE256);
         // The pack works within 128-bit lanes; the permute restores value order.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m),
                             _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8));
@@ -177,8 +182,8 @@ static inline void VerticalRow(uint8_t* dst, uint32_t count, int32_t e, const in
                             _mm256_permute4x64_epi64(_mm256_packus_epi16(v2, v3), 0xD8));
     }
     for (; m + 32 <= count; m += 32) {
-        const __m256i low = VerticalValues256<kHalf>(base + m, other + m, fourE256);
-        const __m256i high = VerticalValues256<kHalf>(base + m + 16, other + m + 16, fourE256);
+        const __m256i low = VerticalValues256<kHalf>(base + m, other + m, minusFourE256);
+        const __m256i high = VerticalValues256<kHalf>(base + m + 16, other + m + 16, minusFourE256);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + m), packed);
     }
