@@ -4,20 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 namespace zelk {
 namespace bench {
 
 namespace {
-
-constexpr std::size_t kPage = 4096;
-// Destination starts half a page off the source's alignment, so equal
-// offsets in the two never alias in the store-to-load checks.
-constexpr std::size_t kDstStagger = 2048;
-
-std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 // "32768K" / "8M" / "512" as sysfs writes cache sizes.
 std::size_t ParseCacheSize(const std::string& text) {
@@ -36,44 +28,9 @@ std::string ReadLine(const std::string& path) {
     return line;
 }
 
-void FillRandom(uint8_t* p, std::size_t n, uint64_t seed) {
-    uint64_t x = seed | 1;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        std::memcpy(p + i, &x, 8);
-    }
-    for (; i < n; ++i) p[i] = static_cast<uint8_t>(i * 131u);
-}
-
 // Built on first use and kept: rows may run in any order (interleaved
 // repetitions), and rebuilding a pool would cost more than the rows.
 BufferPool* pools[64];
-
-BufferPool* BuildPool(const BenchJob& job) {
-    const std::size_t srcBytes = SourceBytes(job);
-    const std::size_t dstBytes = DestinationBytes(job);
-    const std::size_t setBytes = RoundUp(srcBytes, kPage) + RoundUp(dstBytes + kDstStagger, kPage);
-    const std::size_t coldBytes = kColdPoolFactor * LastLevelCache().lastLevelBytes;
-    std::size_t setCount = (coldBytes + setBytes - 1) / setBytes;
-    if (setCount < 2) setCount = 2;
-
-    uint8_t* block = static_cast<uint8_t*>(std::aligned_alloc(kPage, setCount * setBytes));
-    if (block == nullptr) std::abort();
-    BufferPool* pool = new BufferPool{srcBytes, dstBytes, static_cast<int>(setCount),
-                                      new BufferSet[setCount]};
-    for (std::size_t i = 0; i < setCount; ++i) {
-        uint8_t* set = block + i * setBytes;
-        pool->sets[i].src = set;
-        pool->sets[i].dst = set + RoundUp(srcBytes, kPage) + kDstStagger;
-        // Touch every page now, so no row pays for first-use faults.
-        FillRandom(pool->sets[i].src, srcBytes, 0x9E3779B97F4A7C15ull + i);
-        std::memset(pool->sets[i].dst, 0, dstBytes);
-    }
-    return pool;
-}
 
 }  // namespace
 
@@ -111,7 +68,10 @@ const BufferPool& PoolForJob(int jobIndex) {
         jobIndex >= static_cast<int>(sizeof(pools) / sizeof(pools[0]))) {
         std::abort();
     }
-    if (pools[jobIndex] == nullptr) pools[jobIndex] = BuildPool(kBenchJobs[jobIndex]);
+    if (pools[jobIndex] == nullptr) {
+        pools[jobIndex] = BuildPool(kBenchJobs[jobIndex],
+                                    kColdPoolFactor * LastLevelCache().lastLevelBytes);
+    }
     return *pools[jobIndex];
 }
 

@@ -1,7 +1,5 @@
-// Source and destination buffers of one job: set 0 serves the hot rows
-// (the same bytes every call); the cold rows walk through all sets, whose
-// total is several times the last-level cache, so each call finds its
-// buffers evicted.
+// The buffer pools of the benchmark's jobs (buffer_pool.h), sized by the
+// last-level cache of the processor it runs on.
 #pragma once
 
 #include <cstddef>
@@ -9,24 +7,10 @@
 #include <string>
 
 #include "bench_jobs.h"
+#include "buffer_pool.h"
 
 namespace zelk {
 namespace bench {
-
-struct BufferSet {
-    uint8_t* src;
-    uint8_t* dst;
-};
-
-struct BufferPool {
-    std::size_t srcBytes;
-    std::size_t dstBytes;
-    int setCount;
-    BufferSet* sets;
-};
-
-// The cold pool holds this many times the last-level cache.
-constexpr std::size_t kColdPoolFactor = 4;
 
 struct CacheInfo {
     std::size_t lastLevelBytes;

@@ -2,51 +2,18 @@
 // routine alone on a record built once by the same tier.
 #include <string>
 
-#include "ZelkImageUtils.h"
 #include "bench_rows.h"
 #include "bench_tiers.h"
 #include "cpu/dispatch.h"
+#include "export_call.h"
 
 namespace zelk {
 namespace bench {
 
 namespace {
 
-struct YuvPlanes {
-    const uint8_t* planes[3];
-    int32_t steps[3];
-};
-
-// The Y, U and V planes lie one after another in the source buffer.
-YuvPlanes PlanesOf(const BenchJob& job, const uint8_t* src) {
-    const int32_t w = job.srcWidth;
-    const std::size_t lumaBytes = static_cast<std::size_t>(w) * job.srcHeight;
-    const std::size_t chromaBytes = lumaBytes / 4;
-    return {{src, src + lumaBytes, src + lumaBytes + chromaBytes}, {w, w / 2, w / 2}};
-}
-
 int32_t CallExport(const BenchJob& job, const BufferSet& set) {
-    const int32_t srcStep = job.srcWidth * 3;
-    const int32_t dstStep = job.dstWidth * 3;
-    switch (job.kind) {
-        case JobLinear:
-            return ResizeRGB24Linear(set.src, srcStep, job.srcWidth, job.srcHeight, set.dst,
-                                     dstStep, job.dstWidth, job.dstHeight);
-        case JobNearest:
-            return ResizeRGB24Nearest(set.src, srcStep, job.srcWidth, job.srcHeight, set.dst,
-                                      dstStep, job.dstWidth, job.dstHeight);
-        case JobYuvToBgr: {
-            const YuvPlanes yuv = PlanesOf(job, set.src);
-            return ConvertYUV420ToBGR(yuv.planes, yuv.steps, set.dst, dstStep, job.dstWidth,
-                                      job.dstHeight);
-        }
-        case JobYuvToRgb: {
-            const YuvPlanes yuv = PlanesOf(job, set.src);
-            return ConvertYUV420ToRGB(yuv.planes, yuv.steps, set.dst, dstStep, job.dstWidth,
-                                      job.dstHeight);
-        }
-    }
-    return 0;
+    return bench::CallExport(job, set.src, set.dst);
 }
 
 // A record and work buffer built by one tier, released on scope exit.

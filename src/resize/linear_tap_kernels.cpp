@@ -177,10 +177,45 @@ static inline void StoreBlock(uint8_t* out, const TapVector* v) {
 }
 #endif
 
+// Where a block's windows lie: each register's window starts (one per
+// lane) from the block's first pair, and the bytes to the next block.
+struct TapLayout {
+    int32_t laneOffsets[kLinearTapRegisters][2];
+    int32_t blockBytes;
+};
+
+// The layout of every 3:2 interior whose first column is even (one that
+// starts on an odd column has a value group spanning 17 source bytes, and
+// no plan): the same whatever the image, so the sweep takes it as
+// constants, immediate displacements of the window loads. With the
+// displacements in registers the 32-bit builds, which have seven general
+// registers for them and the five row pointers, read them from the stack
+// with every window.
+#if ZELK_HAS_AVX2
+constexpr TapLayout kThreeToTwo = {{{0, 22}, {11, 36}, {47, 58}}, 72};
+#else
+constexpr TapLayout kThreeToTwo = {{{0, 0}, {11, 0}, {22, 0}}, 36};
+#endif
+constexpr int kPlannedLayout = -1;  // the plan's own, read at run time
+constexpr int kThreeToTwoLayout = 0;
+
+// Whether the plan has the kThreeToTwo layout.
+bool HasThreeToTwoLayout(const LinearTapPlan* plan) {
+    bool same = plan->blockBytes == kThreeToTwo.blockBytes;
+    for (uint32_t r = 0; r < kLinearTapRegisters; ++r) {
+        for (uint32_t lane = 0; lane < kLanes; ++lane) {
+            same = same && plan->laneOffsets[r][lane] == kThreeToTwo.laneOffsets[r][lane];
+        }
+    }
+    return same;
+}
+
 // Register r's byte pairs of the block whose first pair is at base.
-static inline TapVector Pairs(const uint8_t* base, const int32_t (&offsets)[kLinearTapRegisters][2],
-                              uint32_t r, TapVector mask) {
-    return Shuffle(LoadWindows(base, offsets[r]), mask);
+template <int kLayout>
+static inline TapVector Pairs(const uint8_t* base, const TapLayout& planned, uint32_t r,
+                              TapVector mask) {
+    const TapLayout& layout = kLayout == kPlannedLayout ? planned : kThreeToTwo;
+    return Shuffle(LoadWindows(base, layout.laneOffsets[r]), mask);
 }
 
 // A row's weight v1 in units of 1/V.
@@ -193,7 +228,7 @@ static inline int16_t RowTap(const LinearTapPlan* plan, int16_t e) {
 // rows weigh its middle row alike (v0 + v1 = V, as at 3:2), and so its outer
 // rows alike too: one pmaddubsw of the middle row serves both rows, and two
 // weight registers per register of the block the whole sweep.
-template <uint32_t kCount, bool kChain, bool kShare>
+template <uint32_t kCount, bool kChain, bool kShare, int kLayout>
 void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const LinearTapRows* rows) {
     constexpr uint32_t kRegisters = kLinearTapRegisters;
     const int16_t rowUnit = static_cast<int16_t>(plan->rowUnit);
@@ -212,15 +247,17 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     const TapVector k = Splat(static_cast<int16_t>(32768 / (plan->columnUnit * plan->rowUnit)));
     // Everything the loop reads but its windows, in locals: its stores
     // could alias the plan and the rows, which would reload them per block.
-    int32_t offsets[kRegisters][2];
+    TapLayout planned;
     for (uint32_t r = 0; r < kRegisters; ++r) {
-        offsets[r][0] = plan->laneOffsets[r][0];
-        offsets[r][1] = plan->laneOffsets[r][1];
+        planned.laneOffsets[r][0] = plan->laneOffsets[r][0];
+        planned.laneOffsets[r][1] = plan->laneOffsets[r][1];
     }
+    planned.blockBytes = plan->blockBytes;
+    const size_t blockBytes = static_cast<size_t>(
+        kLayout == kPlannedLayout ? planned.blockBytes : kThreeToTwo.blockBytes);
     uint8_t* dst[kCount];
     for (uint32_t q = 0; q < kCount; ++q) dst[q] = rows->dst[q];
     const int32_t first = LoadInt32(columnOffsets);
-    const size_t blockBytes = static_cast<size_t>(plan->blockBytes);
     const uint8_t* upper = rows->upper + first;
     const uint8_t* lower = rows->lower + first;
     const uint8_t* next = kChain ? rows->next + first : nullptr;
@@ -233,22 +270,20 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     const int32_t lastPair = LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
 #endif
     for (uint32_t b = 0; b < blocks; ++b) {
-        const size_t at = static_cast<size_t>(b) * blockBytes;
 #if !ZELK_HAS_AVX2
         if (ahead && (b & 1) == 0) {
+            const int32_t at = first + static_cast<int32_t>(b * blockBytes);
             for (int n = 0; n < 3; ++n) {
-                if (rows->ahead[n] != nullptr) {
-                    PrefetchUnder(rows->ahead[n], static_cast<int32_t>(first + at), lastPair);
-                }
+                if (rows->ahead[n] != nullptr) PrefetchUnder(rows->ahead[n], at, lastPair);
             }
         }
 #endif
         TapVector out[kCount][kRegisters];
         for (uint32_t r = 0; r < kRegisters; ++r) {
-            const TapVector top = Pairs(upper + at, offsets, r, masks[r]);
-            const TapVector bottom = Pairs(lower + at, offsets, r, masks[r]);
+            const TapVector top = Pairs<kLayout>(upper, planned, r, masks[r]);
+            const TapVector bottom = Pairs<kLayout>(lower, planned, r, masks[r]);
             if (kChain) {
-                const TapVector below = Pairs(next + at, offsets, r, masks[r]);
+                const TapVector below = Pairs<kLayout>(next, planned, r, masks[r]);
                 const TapVector middleFirst = MultiplyAdd(bottom, lowerWeights[0][r]);
                 const TapVector middleSecond =
                     kShare ? middleFirst : MultiplyAdd(bottom, upperWeights[1][r]);
@@ -263,8 +298,13 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
                 }
             }
         }
-        const size_t bytes = 3 * kBlockColumns * static_cast<size_t>(b);
-        for (uint32_t q = 0; q < kCount; ++q) StoreBlock(dst[q] + bytes, out[q]);
+        for (uint32_t q = 0; q < kCount; ++q) {
+            StoreBlock(dst[q], out[q]);
+            dst[q] += 3 * kBlockColumns;
+        }
+        upper += blockBytes;
+        lower += blockBytes;
+        if (kChain) next += blockBytes;
     }
 }
 
@@ -309,25 +349,29 @@ void LinearTapRowsC3(const int32_t* columnOffsets, const LinearTapPlan* plan,
     if (rows->next != nullptr) {
         const int32_t v0 = RowTap(plan, rows->weight[0]);
         const int32_t v1 = RowTap(plan, rows->weight[1]);
-        if (v0 + v1 == static_cast<int32_t>(plan->rowUnit)) {
-            TapBlocks<2, true, true>(columnOffsets, plan, rows);
+        if (v0 + v1 != static_cast<int32_t>(plan->rowUnit)) {
+            TapBlocks<2, true, false, kPlannedLayout>(columnOffsets, plan, rows);
+            return;
+        }
+        if (HasThreeToTwoLayout(plan)) {
+            TapBlocks<2, true, true, kThreeToTwoLayout>(columnOffsets, plan, rows);
         } else {
-            TapBlocks<2, true, false>(columnOffsets, plan, rows);
+            TapBlocks<2, true, true, kPlannedLayout>(columnOffsets, plan, rows);
         }
         return;
     }
     switch (rows->count) {
         case 1:
-            TapBlocks<1, false, false>(columnOffsets, plan, rows);
+            TapBlocks<1, false, false, kPlannedLayout>(columnOffsets, plan, rows);
             break;
         case 2:
-            TapBlocks<2, false, false>(columnOffsets, plan, rows);
+            TapBlocks<2, false, false, kPlannedLayout>(columnOffsets, plan, rows);
             break;
         case 3:
-            TapBlocks<3, false, false>(columnOffsets, plan, rows);
+            TapBlocks<3, false, false, kPlannedLayout>(columnOffsets, plan, rows);
             break;
         default:
-            TapBlocks<4, false, false>(columnOffsets, plan, rows);
+            TapBlocks<4, false, false, kPlannedLayout>(columnOffsets, plan, rows);
             break;
     }
 }

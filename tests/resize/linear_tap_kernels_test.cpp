@@ -103,8 +103,8 @@ struct ShapeCase {
 };
 
 // Every sweep shape on each column pattern: the chains of 3:2 (middle row
-// weighed alike, one multiply-add for it) and of 5:4 (not alike), and one
-// to four rows on a pair.
+// weighed alike, one multiply-add for it, on the window layout the sweep
+// knows) and of 5:4 (not alike), and one to four rows on a pair.
 const ShapeCase kShapeCases[] = {
     {96, 64, 4, 2, true, {1, 3}},       {96, 64, 4, 2, true, {2, 1}},
     {100, 80, 8, 2, true, {1, 3}},      {100, 80, 8, 2, true, {5, 3}},
@@ -121,14 +121,12 @@ struct TapSource {
 
 TEST_P(TapKernels, EveryShapeMatchesTheTwoPassesForEveryByteAtEveryTap) {
     for (const ShapeCase& c : kShapeCases) {
-        const int32_t dstHeight = static_cast<int32_t>(c.rowUnit) * 4;
         const TapColumns columns = InteriorOf(tier(), c.srcWidth, c.dstWidth);
         // Row weights that admit the case's unit: every tap value once.
         std::vector<int16_t> vWeights;
         for (uint32_t v = 0; v < c.rowUnit; ++v) {
             vWeights.push_back(static_cast<int16_t>(v * (16384 / c.rowUnit)));
         }
-        (void)dstHeight;
         LinearTapPlan plan;
         const uint32_t n = static_cast<uint32_t>(columns.offsets.size());
         const int32_t rowBytes = 3 * c.srcWidth;
