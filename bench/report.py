@@ -23,6 +23,11 @@ import sys
 PEERS = ("opencv", "libyuv", "swscale")
 FLOORS = ("floor-store", "floor-stream")
 LIMIT = "compute-limit"
+# The export timer's rows: the x86-64 library, and the 32-bit builds with
+# the most each may take over it.
+TIMER_BASE = "timer-linux-x64"
+TIMER_BUILDS = (("timer-windows-x86", "windows-x86 DLL under Wine", 1.15),
+                ("timer-linux-i386", "linux-i386 shared library", 1.3))
 # The tiers in order, as the build lists them (--tiers); set by main().
 TIERS = ()
 IMPLS = ()
@@ -33,7 +38,8 @@ def set_tiers(path):
     with open(path) as f:
         TIERS = tuple(line.strip() for line in f if line.strip())
     IMPLS = (("export",) + tuple("engine-" + t for t in TIERS) + PEERS +
-             tuple("libyuv-" + t for t in TIERS[:-1]) + FLOORS + (LIMIT,))
+             tuple("libyuv-" + t for t in TIERS[:-1]) + FLOORS + (LIMIT, TIMER_BASE) +
+             tuple(b[0] for b in TIMER_BUILDS))
 TEMPERATURES = ("hot", "cold")
 KIND_TITLES = {
     "linear": "bilinear resize",
@@ -537,6 +543,46 @@ def write_compute_limit(w, jobs, ctx, runs):
       % LIMIT_FACTOR)
 
 
+def write_32bit_builds(w, jobs):
+    w("## The 32-bit builds\n\n")
+    timed = [j for j in jobs if any(j.time(t, TIMER_BASE) for t in TEMPERATURES)]
+    if not timed:
+        w("Not measured in this run.\n\n")
+        return
+    w("The same jobs through the same exports, hot and cold, of the primary product, the "
+      "32-bit DLL (built with mingw-w64, run under Wine), and of the linux-i386 shared "
+      "library, beside the x86-64 shared library, all three timed by one program "
+      "(`bench/export_timer`, built with each toolchain): the same buffer pools, timing and "
+      "interleaving as the rows above, run right after the benchmark in each run. Targets: "
+      "%s.\n\n" % "; ".join("the %s within %.2f× of the x86-64 library" % (title, limit)
+                              for _, title, limit in TIMER_BUILDS))
+    w("| Job | Buffers | x86-64 | %s | Verdict |\n" % " | ".join(
+        "%s | / x86-64" % title for _, title, _ in TIMER_BUILDS))
+    w("|---|---|---|%s---|\n" % ("---|---|" * len(TIMER_BUILDS)))
+    failures = judged = 0
+    for job in timed:
+        for temperature in TEMPERATURES:
+            base = job.time(temperature, TIMER_BASE)
+            cells = []
+            verdicts = []
+            for impl, title, limit in TIMER_BUILDS:
+                def ratio(run, impl=impl, job=job, temperature=temperature):
+                    a = job.time(temperature, impl, run)
+                    b = job.time(temperature, TIMER_BASE, run)
+                    return a / b if (a and b) else None
+                spread = Spread(job.ratios(temperature, ratio))
+                cells += [fmt_time(job.time(temperature, impl)), spread.text()]
+                if spread.median is not None:
+                    judged += 1
+                    if spread.median > limit:
+                        failures += 1
+                        verdicts.append("**FAIL** (%s)" % title.split(" ")[0])
+            w("| %s | %s | %s | %s | %s |\n" % (job.title, temperature, fmt_time(base),
+                                                " | ".join(cells),
+                                                "; ".join(verdicts) or "pass"))
+    w("\n%d of %d comparisons pass.\n\n" % (judged - failures, judged))
+
+
 def write_tier_targets(w, jobs):
     w("## Tiers against libyuv held to the same instructions\n\n")
     rows = tier_rows(jobs)
@@ -673,6 +719,7 @@ def write_markdown(out, runs, jobs, args):
     w("\n%d of %d rows pass.\n\n" % (total - failures, total))
 
     write_compute_limit(w, jobs, ctx, runs)
+    write_32bit_builds(w, jobs)
     write_tier_targets(w, jobs)
 
     export_failures = [(j, t, j.rows[t]["export"].error) for j in jobs for t in TEMPERATURES
@@ -779,7 +826,8 @@ def write_plot_data(out, jobs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--json", required=True, action="append",
-                        help="Google Benchmark JSON output of one run (once per run)")
+                        help="Google Benchmark JSON output of one run (once per run), with the "
+                        "export timers' outputs of that run after it, comma-separated")
     parser.add_argument("--markdown", required=True, help="page to write")
     parser.add_argument("--plot-data", required=True, help="gnuplot data file to write")
     parser.add_argument("--cpu", help="core the run was pinned to")
@@ -789,9 +837,18 @@ def main():
     set_tiers(args.tiers)
 
     runs = []
-    for path in args.json:
-        with open(path) as f:
-            runs.append(json.load(f))
+    for paths in args.json:
+        # One run: the benchmark's output, then the export timers' (their
+        # rows join the run's; the context is the benchmark's).
+        run = None
+        for path in paths.split(","):
+            with open(path) as f:
+                results = json.load(f)
+            if run is None:
+                run = results
+            else:
+                run["benchmarks"] = run["benchmarks"] + results["benchmarks"]
+        runs.append(run)
     jobs = load_jobs(runs)
     if not jobs:
         sys.exit("report.py: no benchmark rows in " + ", ".join(args.json))

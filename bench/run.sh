@@ -26,13 +26,35 @@ jobs="${ZELK_BENCH_JOBS:-$(nproc)}"
 ((jobs > 4)) && [[ -z "${ZELK_BENCH_JOBS:-}" ]] && jobs=4
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DZELK_BUILD_BENCH=ON -DZELK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target zelk_bench zelkimg -j "$jobs"
+cmake --build "$build" --target zelk_bench zelk_export_timer zelkimg -j "$jobs"
+# The 32-bit builds' exports, timed by the export timer beside the x86-64
+# library's: the DLL under Wine, the linux-i386 shared library.
+declare -A toolchains=([windows-x86]=toolchain-i686-w64-mingw32.cmake
+                       [linux-i386]=toolchain-linux-i386.cmake)
+for target in windows-x86 linux-i386; do
+  cmake -S . -B "build/bench-$target" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DZELK_BUILD_BENCH=ON -DZELK_BUILD_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/${toolchains[$target]}" >/dev/null
+  cmake --build "build/bench-$target" --target zelk_export_timer -j "$jobs"
+done
+export WINEPREFIX="$root/build/bench-windows-x86/wine-prefix" WINEDEBUG=-all DISPLAY= \
+  WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 
 cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 min_time="${ZELK_BENCH_MIN_TIME:-0.05}"
 repetitions="${ZELK_BENCH_REPETITIONS:-5}"
 filter=()
 [[ -n "${ZELK_BENCH_FILTER:-}" ]] && filter=(--benchmark_filter="$ZELK_BENCH_FILTER")
+
+# The export timer: a row name and the benchmark's pool size (from its
+# run's context), timing and filter.
+time_exports() {
+  local row="$1" out="$2"
+  shift 2
+  taskset -c "$cpu" "$@" --row "$row" --cold-bytes "$cold_bytes" --min-time "$min_time" \
+    --repetitions "$repetitions" --out "$out" \
+    ${ZELK_BENCH_FILTER:+--filter "$ZELK_BENCH_FILTER"}
+}
 
 runs="${ZELK_BENCH_RUNS:-3}"
 jsons=()
@@ -43,7 +65,15 @@ for ((run = 1; run <= runs; ++run)); do
     --benchmark_min_time="$min_time" --benchmark_repetitions="$repetitions" \
     --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
     --benchmark_out="$json" --benchmark_out_format=json "${filter[@]}"
-  jsons+=(--json "$json")
+  cold_bytes=$(python3 -c 'import json, sys; c = json.load(open(sys.argv[1]))["context"]
+print(int(c["zelk_cold_pool_factor"]) * int(c["zelk_llc_bytes"]))' "$json")
+  time_exports timer-linux-x64 "$build/timer-linux-x64-$run.json" "$build/bench/zelk_export_timer"
+  time_exports timer-linux-i386 "$build/timer-linux-i386-$run.json" \
+    build/bench-linux-i386/bench/zelk_export_timer
+  # Wine sees the root of the file system as drive Z:.
+  time_exports timer-windows-x86 "Z:$root/$build/timer-windows-x86-$run.json" \
+    wine build/bench-windows-x86/bench/zelk_export_timer.exe
+  jsons+=(--json "$json,$build/timer-linux-x64-$run.json,$build/timer-linux-i386-$run.json,$build/timer-windows-x86-$run.json")
 done
 
 mkdir -p docs

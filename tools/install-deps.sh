@@ -23,8 +23,9 @@ case "$kind" in
     packages=("${common[@]}")
     ;;
   bench)
+    # The 32-bit builds are timed too: the DLL under Wine, the i386 library.
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
-              python3 util-linux ffmpeg)
+              python3 util-linux ffmpeg gcc-multilib g++-multilib g++-mingw-w64-i686 wine wine32)
     ;;
   *)
     echo "usage: $0 [test|demo|bench]" >&2
@@ -40,7 +41,7 @@ fi
 
 need_update=0
 # wine32 is the i386 half of Wine; the 32-bit DLL runs on it.
-if [ "$kind" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$kind" != demo ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${as_root[@]}" dpkg --add-architecture i386
   need_update=1
 fi

@@ -5,19 +5,21 @@
 // builds with every toolchain of the project.
 //
 // usage: zelk_export_timer --row NAME --cold-bytes N --min-time SECONDS
-//                          --repetitions R --out FILE [--filter TEXT]
+//                          --repetitions R --out FILE [--filter REGEX]
 //
 // Writes FILE in the layout of Google Benchmark's JSON output, one entry
 // per repetition, rows named <job>/<hot|cold>/<NAME>, so that
 // bench/report.py reads them beside the benchmark's own rows. Repetitions
 // of all rows run interleaved in random order, as in the benchmark; a
-// filter keeps the rows whose name contains TEXT.
+// filter keeps the rows whose name REGEX matches part of, as the
+// benchmark's filter does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: zelk_export_timer --row NAME --cold-bytes N --min-time SECONDS "
-                     "--repetitions R --out FILE [--filter TEXT]\n");
+                     "--repetitions R --out FILE [--filter REGEX]\n");
         return 2;
     }
     std::vector<Row> rows;
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
         for (bool cold : {false, true}) {
             const std::string name =
                 JobName(kBenchJobs[job]) + (cold ? "/cold/" : "/hot/") + options.row;
-            if (!options.filter.empty() && name.find(options.filter) == std::string::npos) {
+            if (!options.filter.empty() && !std::regex_search(name, std::regex(options.filter))) {
                 continue;
             }
             if (pools[job] == nullptr) pools[job] = BuildPool(kBenchJobs[job], options.coldBytes);
