@@ -105,24 +105,26 @@ uint32_t RunLinearArithmetic(const LinearWork& work) {
     return static_cast<uint32_t>(_mm256_extract_epi32(mask, 0));
 }
 
+double AddChainSeconds(uint64_t adds) {
+    uint64_t x = 0;
+    uint64_t n = adds / 8;
+    const auto start = std::chrono::steady_clock::now();
+    asm volatile(
+        "1:\n\t"
+        "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+        "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+        "dec %1\n\tjnz 1b"
+        : "+r"(x), "+r"(n)
+        :
+        : "cc");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double MeasureClockGhz() {
-    constexpr uint64_t kAdds = 200000000;  // in steps of eight
+    constexpr uint64_t kAdds = 200000000;
     double best = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        uint64_t x = 0;
-        uint64_t n = kAdds / 8;
-        const auto start = std::chrono::steady_clock::now();
-        asm volatile(
-            "1:\n\t"
-            "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-            "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-            "dec %1\n\tjnz 1b"
-            : "+r"(x), "+r"(n)
-            :
-            : "cc");
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double ghz = static_cast<double>(kAdds) / seconds / 1e9;
+        const double ghz = static_cast<double>(kAdds) / AddChainSeconds(kAdds) / 1e9;
         best = ghz > best ? ghz : best;
     }
     return best;

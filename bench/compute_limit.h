@@ -26,6 +26,8 @@ uint32_t RunLinearArithmetic(const LinearWork& work);
 // The core's clock in GHz, from a chain of dependent integer additions
 // (one per cycle on every x86 core of this century).
 double MeasureClockGhz();
+// The seconds such a chain of `adds` additions (a multiple of 8) takes.
+double AddChainSeconds(uint64_t adds);
 
 }  // namespace bench
 }  // namespace zelk

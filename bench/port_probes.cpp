@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <type_traits>
+
+#include "compute_limit.h"
 
 namespace zelk {
 namespace bench {
@@ -16,60 +19,43 @@ namespace {
 // kChains cycles at one per cycle.
 constexpr uint64_t kSteps = 2000000;
 constexpr int kChains = 12;
+// The chain of additions a probe is timed against: about as long.
+constexpr uint64_t kChainAdds = 24000000;
 
 // Hides a register's value from the optimizer (see compute_limit.cpp).
 #define OPAQUE(v) asm volatile("" : "+x"(v))
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Seconds per cycle, from a chain of dependent additions (one per cycle)
-// as long as a probe, run right after it: the clock may change between
-// probes, so each probe is set against its own.
-double SecondsPerCycle() {
-    constexpr uint64_t kAdds = 24000000;  // in steps of eight
-    uint64_t x = 0;
-    uint64_t n = kAdds / 8;
-    const auto start = std::chrono::steady_clock::now();
-    asm volatile(
-        "1:\n\t"
-        "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-        "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-        "dec %1\n\tjnz 1b"
-        : "+r"(x), "+r"(n)
-        :
-        : "cc");
-    return Seconds(start) / static_cast<double>(kAdds);
-}
-
-// The best of a few runs of one probe: operations per cycle.
+// The best of a few runs of one probe, each set against a chain of
+// dependent additions run right after it (the clock may change between
+// probes): operations per cycle.
 template <typename Run>
 double BestPerCycle(Run run) {
     double best = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        const double secondsPerStep = Seconds(start) / static_cast<double>(kSteps);
-        best = std::max(best, kChains * SecondsPerCycle() / secondsPerStep);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double secondsPerCycle = AddChainSeconds(kChainAdds) / kChainAdds;
+        best = std::max(best, kChains * secondsPerCycle / (seconds / kSteps));
     }
     return best;
 }
 
-// Each probe: kChains dependency chains of one operation per step, written
-// out as named variables (an array would live in memory) so that the loop
-// holds nothing else but its counter.
+// kChains dependency chains, written out as named variables (an array would
+// live in memory) so that the loop holds nothing else but its counter: each
+// step, chain i becomes step(chain i, i), i a constant the step may branch
+// on at compile time.
 #define REPEAT12(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11)
-#define DECLARE(i, init) __m256i v##i = init;
 
-double MultiplyPerCycle() {
-    return BestPerCycle([] {
-#define INIT(i) DECLARE(i, _mm256_set1_epi16(static_cast<short>(i + 3)))
+template <typename Step>
+double ChainsPerCycle(Step step) {
+    return BestPerCycle([step] {
+#define INIT(i) __m256i v##i = _mm256_set1_epi16(static_cast<short>(i + 3));
         REPEAT12(INIT)
 #undef INIT
-        const __m256i w = _mm256_set1_epi16(0x0102);
         for (uint64_t n = 0; n < kSteps; ++n) {
-#define STEP(i) v##i = _mm256_maddubs_epi16(v##i, w);
+#define STEP(i) v##i = step(v##i, std::integral_constant<int, i>());
             REPEAT12(STEP)
 #undef STEP
 #define HIDE(i) OPAQUE(v##i);
@@ -79,68 +65,23 @@ double MultiplyPerCycle() {
     });
 }
 
-double ShufflePerCycle() {
-    return BestPerCycle([] {
-#define INIT(i) DECLARE(i, _mm256_set1_epi8(static_cast<char>(i + 1)))
-        REPEAT12(INIT)
-#undef INIT
-        const __m256i mask = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0,
-                                              1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0);
-        for (uint64_t n = 0; n < kSteps; ++n) {
-#define STEP(i) v##i = _mm256_shuffle_epi8(v##i, mask);
-            REPEAT12(STEP)
-#undef STEP
-#define HIDE(i) OPAQUE(v##i);
-            REPEAT12(HIDE)
-#undef HIDE
-        }
-    });
+// Operands of the probes, as functions: a vector constant at namespace
+// scope would be built with AVX2 instructions before main checks the
+// processor.
+inline __m256i ByteWeights() { return _mm256_set1_epi16(0x0102); }
+inline __m256i Rotate() {
+    return _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5,
+                            6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0);
 }
 
-// Half multiplies, half shuffles: where the two share pipes, this is
-// slower per operation than either alone.
-double MixedPerCycle() {
-    return BestPerCycle([] {
-#define INIT(i) DECLARE(i, _mm256_set1_epi16(static_cast<short>(i + 3)))
-        REPEAT12(INIT)
-#undef INIT
-        const __m256i w = _mm256_set1_epi16(0x0102);
-        const __m256i mask = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
-                                              1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-        for (uint64_t n = 0; n < kSteps; ++n) {
-#define STEP(i) v##i = (i & 1) ? _mm256_shuffle_epi8(v##i, mask) : _mm256_maddubs_epi16(v##i, w);
-            REPEAT12(STEP)
-#undef STEP
-#define HIDE(i) OPAQUE(v##i);
-            REPEAT12(HIDE)
-#undef HIDE
-        }
-    });
-}
+// 32-byte loads from six L1-resident lines, none crossing a line, or
+// stores into them; loaded values are only kept, so only the load or store
+// unit works.
+alignas(64) uint8_t probeLines[64 * 6];
 
-double AddPerCycle() {
-    return BestPerCycle([] {
-#define INIT(i) DECLARE(i, _mm256_set1_epi16(static_cast<short>(i)))
-        REPEAT12(INIT)
-#undef INIT
-        const __m256i one = _mm256_set1_epi16(1);
-        for (uint64_t n = 0; n < kSteps; ++n) {
-#define STEP(i) v##i = _mm256_add_epi16(v##i, one);
-            REPEAT12(STEP)
-#undef STEP
-#define HIDE(i) OPAQUE(v##i);
-            REPEAT12(HIDE)
-#undef HIDE
-        }
-    });
-}
-
-// 32-byte loads from six L1-resident lines, none crossing a line; the
-// loaded values are only kept, so only the load unit works.
 double LoadPerCycle() {
-    alignas(64) static uint8_t lines[64 * 8];
     return BestPerCycle([] {
-        const uint8_t* p = lines;
+        const uint8_t* p = probeLines;
         for (uint64_t n = 0; n < kSteps; ++n) {
             asm volatile("" : "+r"(p));  // the loads stay in the loop
 #define STEP(i) __m256i v##i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * (i)));
@@ -154,9 +95,8 @@ double LoadPerCycle() {
 }
 
 double StorePerCycle() {
-    alignas(64) static uint8_t lines[64 * 8];
     return BestPerCycle([] {
-        uint8_t* p = lines;
+        uint8_t* p = probeLines;
         __m256i v = _mm256_set1_epi8(1);
         OPAQUE(v);
         for (uint64_t n = 0; n < kSteps; ++n) {
@@ -168,7 +108,6 @@ double StorePerCycle() {
     });
 }
 
-#undef DECLARE
 #undef REPEAT12
 #undef OPAQUE
 
@@ -176,10 +115,15 @@ double StorePerCycle() {
 
 PortThroughput MeasurePortThroughput() {
     PortThroughput t;
-    t.multiply = MultiplyPerCycle();
-    t.shuffle = ShufflePerCycle();
-    t.multiplyShuffle = MixedPerCycle();
-    t.add = AddPerCycle();
+    t.multiply = ChainsPerCycle([](__m256i v, auto) { return _mm256_maddubs_epi16(v, ByteWeights()); });
+    t.shuffle = ChainsPerCycle([](__m256i v, auto) { return _mm256_shuffle_epi8(v, Rotate()); });
+    // Half multiplies, half shuffles: where the two share pipes, this is
+    // slower per operation than either alone.
+    t.multiplyShuffle = ChainsPerCycle([](__m256i v, auto i) {
+        return (decltype(i)::value & 1) ? _mm256_shuffle_epi8(v, Rotate())
+                                        : _mm256_maddubs_epi16(v, ByteWeights());
+    });
+    t.add = ChainsPerCycle([](__m256i v, auto) { return _mm256_add_epi16(v, ByteWeights()); });
     t.load = LoadPerCycle();
     t.store = StorePerCycle();
     return t;

@@ -44,6 +44,34 @@ static inline uint8_t* AlignUp32(uint8_t* p) {
     return p + ((0u - address) & 31u);
 }
 
+// The window of value group `group` (values 8g to 8g + 7, three per
+// column) of columns whose left pixels lie at columnOffsets: 16 source
+// bytes from the lowest byte of the group's pairs, its start from the
+// first column's pair in *low, and the pshufb pattern that gathers each
+// value's pair (a, b) from it into mask. False when the pairs span more
+// than 16 bytes. Widens *reach to the window's end.
+static inline bool PlanValueGroup(const int32_t* columnOffsets, uint32_t group, int32_t* low,
+                                  uint8_t* mask, int64_t* reach) {
+    const int64_t first = LoadInt32(columnOffsets);
+    int64_t a[8];
+    int64_t lowest = INT64_MAX;
+    int64_t highest = INT64_MIN;
+    for (uint32_t t = 0; t < 8; ++t) {
+        const uint32_t value = 8 * group + t;
+        a[t] = LoadInt32(columnOffsets + value / 3) - first + value % 3;
+        lowest = a[t] < lowest ? a[t] : lowest;
+        highest = a[t] + 3 > highest ? a[t] + 3 : highest;
+    }
+    if (lowest < 0 || highest - lowest > 15) return false;
+    *low = static_cast<int32_t>(lowest);
+    for (uint32_t t = 0; t < 8; ++t) {
+        mask[2 * t] = static_cast<uint8_t>(a[t] - lowest);
+        mask[2 * t + 1] = static_cast<uint8_t>(a[t] + 3 - lowest);
+    }
+    *reach = lowest + 16 > *reach ? lowest + 16 : *reach;
+    return true;
+}
+
 static inline uint8_t ClampToByte(int32_t v) {
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }

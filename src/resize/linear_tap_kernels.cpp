@@ -89,36 +89,47 @@ bool RepeatsEachBlock(const int32_t* columnOffsets, const int16_t* weightPairs, 
     return true;
 }
 
-// One lane's window, pshufb pattern and byte weights; false when its eight
-// values' pairs span more than 16 source bytes. Widens *reach to the end of
-// its window.
+// One lane's window and pshufb pattern (PlanValueGroup) and its values'
+// byte weights (u0, u1): their columns' weights in units of quantum.
 bool PlanLane(const int32_t* columnOffsets, const int16_t* weightPairs, uint32_t group,
               uint32_t quantum, int32_t* offset, uint8_t* mask, uint8_t* taps, int64_t* reach) {
-    const int64_t first = LoadInt32(columnOffsets);
-    int64_t a[8];
-    int64_t low = INT64_MAX;
-    int64_t high = INT64_MIN;
-    for (uint32_t t = 0; t < 8; ++t) {
-        const uint32_t value = 8 * group + t;
-        a[t] = LoadInt32(columnOffsets + value / 3) - first + value % 3;
-        low = a[t] < low ? a[t] : low;
-        high = a[t] + 3 > high ? a[t] + 3 : high;
-    }
-    if (low < 0 || high - low > 15) return false;
-    *offset = static_cast<int32_t>(low);
+    if (!PlanValueGroup(columnOffsets, group, offset, mask, reach)) return false;
     for (uint32_t t = 0; t < 8; ++t) {
         const uint32_t column = (8 * group + t) / 3;
-        mask[2 * t] = static_cast<uint8_t>(a[t] - low);
-        mask[2 * t + 1] = static_cast<uint8_t>(a[t] + 3 - low);
         taps[2 * t] = static_cast<uint8_t>(weightPairs[2 * column] / static_cast<int32_t>(quantum));
         taps[2 * t + 1] =
             static_cast<uint8_t>(weightPairs[2 * column + 1] / static_cast<int32_t>(quantum));
     }
-    *reach = low + 16 > *reach ? low + 16 : *reach;
     return true;
 }
 
+// The register width's own form of each operation.
 #if ZELK_HAS_AVX2
+#define ZELK_TAP_OP(name) _mm256_##name
+#else
+#define ZELK_TAP_OP(name) _mm_##name
+#endif
+static inline TapVector Shuffle(TapVector v, TapVector mask) {
+    return ZELK_TAP_OP(shuffle_epi8)(v, mask);
+}
+static inline TapVector MultiplyAdd(TapVector pairs, TapVector w) {
+    return ZELK_TAP_OP(maddubs_epi16)(pairs, w);
+}
+static inline TapVector Add(TapVector a, TapVector b) { return ZELK_TAP_OP(add_epi16)(a, b); }
+static inline TapVector RoundShift(TapVector s, TapVector k) {
+    return ZELK_TAP_OP(mulhrs_epi16)(s, k);
+}
+static inline TapVector Splat(int16_t v) { return ZELK_TAP_OP(set1_epi16)(v); }
+static inline TapVector Scale(TapVector taps, int16_t v) {
+    return ZELK_TAP_OP(mullo_epi16)(taps, Splat(v));
+}
+#undef ZELK_TAP_OP
+
+#if ZELK_HAS_AVX2
+static inline TapVector LoadTapVector(const uint8_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 // A register's two windows: broadcast each 16-byte window to both lanes and
 // take the high lane of the second, which keeps the join off the shuffle
 // unit (two loads and a blend instead of a load and an insert).
@@ -130,20 +141,6 @@ static inline TapVector LoadWindows(const uint8_t* base, const int32_t* offsets)
     return _mm256_blend_epi32(low, high, 0xF0);
 }
 
-static inline TapVector LoadTapVector(const uint8_t* p) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-static inline TapVector Shuffle(TapVector v, TapVector mask) { return _mm256_shuffle_epi8(v, mask); }
-static inline TapVector MultiplyAdd(TapVector pairs, TapVector w) {
-    return _mm256_maddubs_epi16(pairs, w);
-}
-static inline TapVector Add(TapVector a, TapVector b) { return _mm256_add_epi16(a, b); }
-static inline TapVector RoundShift(TapVector s, TapVector k) { return _mm256_mulhrs_epi16(s, k); }
-static inline TapVector Splat(int16_t v) { return _mm256_set1_epi16(v); }
-static inline TapVector Scale(TapVector taps, int16_t v) {
-    return _mm256_mullo_epi16(taps, _mm256_set1_epi16(v));
-}
-
 // A block's 48 bytes of one row: the first two registers pack into 32
 // bytes in memory order, the third's two lanes are joined by one permute.
 static inline void StoreBlock(uint8_t* out, const TapVector* v) {
@@ -152,22 +149,12 @@ static inline void StoreBlock(uint8_t* out, const TapVector* v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
 }
 #else
-static inline TapVector LoadWindows(const uint8_t* base, const int32_t* offsets) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offsets[0]));
-}
-
 static inline TapVector LoadTapVector(const uint8_t* p) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
-static inline TapVector Shuffle(TapVector v, TapVector mask) { return _mm_shuffle_epi8(v, mask); }
-static inline TapVector MultiplyAdd(TapVector pairs, TapVector w) {
-    return _mm_maddubs_epi16(pairs, w);
-}
-static inline TapVector Add(TapVector a, TapVector b) { return _mm_add_epi16(a, b); }
-static inline TapVector RoundShift(TapVector s, TapVector k) { return _mm_mulhrs_epi16(s, k); }
-static inline TapVector Splat(int16_t v) { return _mm_set1_epi16(v); }
-static inline TapVector Scale(TapVector taps, int16_t v) {
-    return _mm_mullo_epi16(taps, _mm_set1_epi16(v));
+
+static inline TapVector LoadWindows(const uint8_t* base, const int32_t* offsets) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + offsets[0]));
 }
 
 // A block's 24 bytes of one row.

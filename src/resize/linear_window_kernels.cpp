@@ -51,26 +51,13 @@ static bool RepeatsEvery(const int32_t* columnOffsets, uint32_t count, uint32_t 
 // false when some run of eight values spans more than 16 source bytes.
 // Returns the farthest window end in *reach.
 static bool PlanBlockLanes(const int32_t* columnOffsets, LinearWindowPlan* plan, int64_t* reach) {
-    const int64_t first = LoadInt32(columnOffsets);
     const uint32_t lanes = 3 * plan->blockColumns / 8;
     *reach = 0;
     for (uint32_t lane = 0; lane < lanes; ++lane) {
-        int64_t a[8];
-        int64_t low = INT64_MAX;
-        int64_t high = INT64_MIN;
-        for (uint32_t t = 0; t < 8; ++t) {
-            const uint32_t value = 8 * lane + t;
-            a[t] = LoadInt32(columnOffsets + value / 3) - first + value % 3;
-            low = a[t] < low ? a[t] : low;
-            high = a[t] + 3 > high ? a[t] + 3 : high;
+        if (!PlanValueGroup(columnOffsets, lane, &plan->laneOffsets[lane], plan->masks[lane],
+                            reach)) {
+            return false;
         }
-        if (low < 0 || high - low > 15) return false;
-        plan->laneOffsets[lane] = static_cast<int32_t>(low);
-        for (uint32_t t = 0; t < 8; ++t) {
-            plan->masks[lane][2 * t] = static_cast<uint8_t>(a[t] - low);
-            plan->masks[lane][2 * t + 1] = static_cast<uint8_t>(a[t] + 3 - low);
-        }
-        *reach = low + 16 > *reach ? low + 16 : *reach;
     }
     return true;
 }

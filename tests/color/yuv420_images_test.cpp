@@ -4,7 +4,7 @@
 // small and large.
 #include <gtest/gtest.h>
 
-#include "scoped_core_cache.h"
+#include "scoped_setting.h"
 #include "tier_test.h"
 #include "yuv420_harness.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cpu/cpu_probe.h"
-#include "scoped_core_cache.h"
+#include "scoped_setting.h"
 #include "tiers.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/tier_info.h"
 #include "cpu/cpu_probe.h"
 #include "cpu/dispatch.h"
-#include "scoped_tier.h"
+#include "scoped_setting.h"
 
 namespace zelk {
 // Argument records compare by value, so recorded calls can be checked

@@ -12,7 +12,7 @@
 #include "cpu/cpu_probe.h"
 #include "fuzz_input.h"
 #include "reference_yuv.h"
-#include "scoped_tier.h"
+#include "scoped_setting.h"
 #include "tiers.h"
 
 namespace zelk {

@@ -14,7 +14,7 @@
 #include "fuzz_input.h"
 #include "reference_linear.h"
 #include "reference_nearest.h"
-#include "scoped_tier.h"
+#include "scoped_setting.h"
 #include "tiers.h"
 
 namespace zelk {

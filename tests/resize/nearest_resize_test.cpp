@@ -9,7 +9,7 @@
 #include "nearest_fixture.h"
 #include "random.h"
 #include "reference_nearest.h"
-#include "scoped_core_cache.h"
+#include "scoped_setting.h"
 #include "tier_test.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "export_case.h"
-#include "scoped_tier.h"
+#include "scoped_setting.h"
 #include "scripted_heap.h"
 #include "tier_test.h"
 

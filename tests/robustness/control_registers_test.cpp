@@ -10,7 +10,7 @@
 
 #include "export_case.h"
 #include "host_fpu.h"
-#include "scoped_tier.h"
+#include "scoped_setting.h"
 #include "tier_test.h"
 
 namespace {

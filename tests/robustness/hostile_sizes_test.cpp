@@ -14,7 +14,7 @@
 #include "random.h"
 #include "reference_linear.h"
 #include "reference_nearest.h"
-#include "scoped_tier.h"
+#include "scoped_setting.h"
 #include "scripted_heap.h"
 #include "sparse_mapping.h"
 #include "tier_test.h"
