@@ -76,6 +76,7 @@ uint32_t WeightUnit(const int16_t* weights, size_t count, size_t stride) {
 // Columns j and j - kBlockColumns: the same weights, and always the same
 // number of source bytes apart.
 bool RepeatsEachBlock(const int32_t* columnOffsets, const int16_t* weightPairs, uint32_t count) {
+    if (count <= kBlockColumns) return true;  // one block: nothing to compare
     const int64_t shift =
         static_cast<int64_t>(LoadInt32(columnOffsets + kBlockColumns)) - LoadInt32(columnOffsets);
     for (uint32_t j = kBlockColumns; j < count; ++j) {
