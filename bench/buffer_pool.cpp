@@ -41,7 +41,7 @@ BufferPool* BuildPool(const BenchJob& job, std::size_t coldBytes) {
     if (raw == nullptr) std::abort();
     uint8_t* block = raw + (kPage - reinterpret_cast<uintptr_t>(raw) % kPage) % kPage;
     BufferPool* pool = new BufferPool{srcBytes, dstBytes, static_cast<int>(setCount),
-                                      new BufferSet[setCount]};
+                                      new BufferSet[setCount], raw};
     for (std::size_t i = 0; i < setCount; ++i) {
         uint8_t* set = block + i * setBytes;
         pool->sets[i].src = set;
@@ -51,6 +51,12 @@ BufferPool* BuildPool(const BenchJob& job, std::size_t coldBytes) {
         std::memset(pool->sets[i].dst, 0, dstBytes);
     }
     return pool;
+}
+
+void FreePool(BufferPool* pool) {
+    std::free(pool->storage);
+    delete[] pool->sets;
+    delete pool;
 }
 
 }  // namespace bench

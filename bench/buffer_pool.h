@@ -22,14 +22,16 @@ struct BufferPool {
     std::size_t dstBytes;
     int setCount;
     BufferSet* sets;
+    void* storage;  // what FreePool releases
 };
 
 // The cold pool holds this many times the last-level cache.
 constexpr std::size_t kColdPoolFactor = 4;
 
 // A pool of sets that hold coldBytes together (at least two sets), every
-// page touched and the sources filled; kept until exit.
+// page touched and the sources filled.
 BufferPool* BuildPool(const BenchJob& job, std::size_t coldBytes);
+void FreePool(BufferPool* pool);
 
 }  // namespace bench
 }  // namespace zelk

@@ -39,6 +39,11 @@ for target in windows-x86 linux-i386; do
 done
 export WINEPREFIX="$root/build/bench-windows-x86/wine-prefix" WINEDEBUG=-all DISPLAY= \
   WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+# Wine's server started now, off the pinned core (one started by the first
+# pinned call would share that core with the timer), and kept for the runs.
+wineboot --init >/dev/null 2>&1 || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
 cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 min_time="${ZELK_BENCH_MIN_TIME:-0.05}"
@@ -47,13 +52,35 @@ filter=()
 [[ -n "${ZELK_BENCH_FILTER:-}" ]] && filter=(--benchmark_filter="$ZELK_BENCH_FILTER")
 
 # The export timer: a row name and the benchmark's pool size (from its
-# run's context), timing and filter.
+# run's context), timing and filter, one repetition per call.
 time_exports() {
   local row="$1" out="$2"
   shift 2
   taskset -c "$cpu" "$@" --row "$row" --cold-bytes "$cold_bytes" --min-time "$min_time" \
-    --repetitions "$repetitions" --out "$out" \
-    ${ZELK_BENCH_FILTER:+--filter "$ZELK_BENCH_FILTER"}
+    --repetitions 1 --out "$out" ${ZELK_BENCH_FILTER:+--filter "$ZELK_BENCH_FILTER"}
+}
+
+# The three builds' timers, one repetition each in turn, the order rotated
+# every time, so that a change of load during the run weighs on all three
+# alike; prints the files written, comma-separated.
+time_builds() {
+  local run="$1" files=() order=(linux-x64 linux-i386 windows-x86)
+  for ((rep = 0; rep < repetitions; ++rep)); do
+    for ((k = 0; k < 3; ++k)); do
+      local target="${order[(rep + k) % 3]}" out="$build/timer-${order[(rep + k) % 3]}-$run-$rep.json"
+      case "$target" in
+        linux-x64) time_exports timer-linux-x64 "$out" "$build/bench/zelk_export_timer" ;;
+        linux-i386)
+          time_exports timer-linux-i386 "$out" build/bench-linux-i386/bench/zelk_export_timer ;;
+        # Wine sees the root of the file system as drive Z:.
+        windows-x86) time_exports timer-windows-x86 "Z:$root/$out" \
+          wine build/bench-windows-x86/bench/zelk_export_timer.exe ;;
+      esac
+      files+=("$out")
+    done
+  done
+  local IFS=,
+  echo "${files[*]}"
 }
 
 runs="${ZELK_BENCH_RUNS:-3}"
@@ -67,13 +94,8 @@ for ((run = 1; run <= runs; ++run)); do
     --benchmark_out="$json" --benchmark_out_format=json "${filter[@]}"
   cold_bytes=$(python3 -c 'import json, sys; c = json.load(open(sys.argv[1]))["context"]
 print(int(c["zelk_cold_pool_factor"]) * int(c["zelk_llc_bytes"]))' "$json")
-  time_exports timer-linux-x64 "$build/timer-linux-x64-$run.json" "$build/bench/zelk_export_timer"
-  time_exports timer-linux-i386 "$build/timer-linux-i386-$run.json" \
-    build/bench-linux-i386/bench/zelk_export_timer
-  # Wine sees the root of the file system as drive Z:.
-  time_exports timer-windows-x86 "Z:$root/$build/timer-windows-x86-$run.json" \
-    wine build/bench-windows-x86/bench/zelk_export_timer.exe
-  jsons+=(--json "$json,$build/timer-linux-x64-$run.json,$build/timer-linux-i386-$run.json,$build/timer-windows-x86-$run.json")
+  timers=$(time_builds "$run")
+  jsons+=(--json "$json,$timers")
 done
 
 mkdir -p docs

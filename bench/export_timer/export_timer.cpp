@@ -9,10 +9,11 @@
 //
 // Writes FILE in the layout of Google Benchmark's JSON output, one entry
 // per repetition, rows named <job>/<hot|cold>/<NAME>, so that
-// bench/report.py reads them beside the benchmark's own rows. Repetitions
-// of all rows run interleaved in random order, as in the benchmark; a
-// filter keeps the rows whose name REGEX matches part of, as the
-// benchmark's filter does.
+// bench/report.py reads them beside the benchmark's own rows. One job at a
+// time, its hot and cold repetitions interleaved in random order: all
+// jobs' pools at once would not fit the address space of a 32-bit
+// process. A filter keeps the rows whose name REGEX matches part of, as
+// the benchmark's filter does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,21 +68,21 @@ struct Row {
     int job;
     bool cold;
     std::string name;
-    BufferPool* pool;
+    int poolSets;  // buffer sets the row walks
 };
 
 // One repetition: calls until minTime has passed, the mean time per call
 // in nanoseconds; hot calls reuse set 0, cold ones walk the pool.
-double TimeRepetition(const Row& row, double minTime) {
+double TimeRepetition(const Row& row, const BufferPool& pool, double minTime) {
     const BenchJob& job = kBenchJobs[row.job];
-    const int sets = row.cold ? row.pool->setCount : 1;
+    const int sets = row.cold ? pool.setCount : 1;
     int next = 0;
     long calls = 0;
     const auto start = std::chrono::steady_clock::now();
     double elapsed = 0;
     do {
         for (int k = 0; k < 8; ++k) {
-            const BufferSet& set = row.pool->sets[next];
+            const BufferSet& set = pool.sets[next];
             if (CallExport(job, set.src, set.dst) != 1) std::abort();
             if (++next == sets) next = 0;
             ++calls;
@@ -105,26 +106,32 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<Row> rows;
-    std::vector<BufferPool*> pools(kBenchJobCount, nullptr);
+    std::vector<std::vector<double>> times;
+    std::mt19937 shuffle(12345);
     for (int job = 0; job < kBenchJobCount; ++job) {
+        const size_t first = rows.size();
         for (bool cold : {false, true}) {
             const std::string name =
                 JobName(kBenchJobs[job]) + (cold ? "/cold/" : "/hot/") + options.row;
             if (!options.filter.empty() && !std::regex_search(name, std::regex(options.filter))) {
                 continue;
             }
-            if (pools[job] == nullptr) pools[job] = BuildPool(kBenchJobs[job], options.coldBytes);
-            rows.push_back({job, cold, name, pools[job]});
+            rows.push_back({job, cold, name, 0});
         }
+        if (rows.size() == first) continue;
+        BufferPool* pool = BuildPool(kBenchJobs[job], options.coldBytes);
+        std::vector<size_t> order;
+        for (int r = 0; r < options.repetitions; ++r) {
+            for (size_t i = first; i < rows.size(); ++i) order.push_back(i);
+        }
+        std::shuffle(order.begin(), order.end(), shuffle);
+        times.resize(rows.size());
+        for (size_t i = first; i < rows.size(); ++i) {
+            rows[i].poolSets = rows[i].cold ? pool->setCount : 1;
+        }
+        for (size_t i : order) times[i].push_back(TimeRepetition(rows[i], *pool, options.minTime));
+        FreePool(pool);
     }
-    // Every repetition of every row, in random order.
-    std::vector<size_t> order;
-    for (int r = 0; r < options.repetitions; ++r) {
-        for (size_t i = 0; i < rows.size(); ++i) order.push_back(i);
-    }
-    std::shuffle(order.begin(), order.end(), std::mt19937(12345));
-    std::vector<std::vector<double>> times(rows.size());
-    for (size_t i : order) times[i].push_back(TimeRepetition(rows[i], options.minTime));
 
     std::FILE* out = std::fopen(options.out.c_str(), "w");
     if (out == nullptr) return 1;
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
                          "\"pool_sets\": %d}",
                          first ? "" : ",", rows[i].name.c_str(), rows[i].name.c_str(),
                          100000 + rows[i].job, t, OutputPixels(job),
-                         rows[i].cold ? rows[i].pool->setCount : 1);
+                         rows[i].poolSets);
             first = false;
         }
     }
