@@ -16,6 +16,7 @@
 #include "bench_tiers.h"
 #include "common/types.h"
 #include "compute_limit.h"
+#include "cpu/cpu_probe.h"
 #include "peer_info.h"
 #include "port_probes.h"
 #include "traffic_floor.h"
@@ -133,6 +134,11 @@ void RegisterRows() {
 
 int main(int argc, char** argv) {
     using namespace zelk::bench;
+    // The engine rows call the tier variants of the engine archive linked
+    // here, whose probe state is its own (the shared library has another):
+    // its start-up reads the core's cache size, which the kernels that
+    // stream compare a call's bytes with, as the library's does at load.
+    zelk::InitDispatch();
     ConfigureOpenCv();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
