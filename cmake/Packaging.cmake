@@ -14,6 +14,8 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
+# Where the tests have CPack write (make package collects into build/packages).
+set(ZELK_PACKAGES_DIR ${CMAKE_BINARY_DIR}/packages)
 
 if(WIN32)
   if(ZELK_32BIT)
@@ -116,10 +118,28 @@ foreach(component IN LISTS ZELK_DEBIAN_COMPONENTS)
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZELK_DEBIAN_${component}_NAME}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
+# zelkimg finds the library in the loader's own path there, so the Debian
+# package drops the run path a plain installation gives it (relative to
+# the program, for prefixes anywhere).
+if(TARGET zelkimg)
+  install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zelkimg\")"
+    COMPONENT tool EXCLUDE_FROM_ALL)
+endif()
 if(TARGET zelk_docs)
   install(DIRECTORY ${ZELK_DOCS_HTML_DIR}/
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZELK_DEBIAN_dev_NAME}/html
     COMPONENT dev EXCLUDE_FROM_ALL)
+endif()
+
+# What `cpack -B ${ZELK_PACKAGES_DIR}` writes, for the tests.
+set(ZELK_DEBIAN_PACKAGE_FILES "")
+foreach(component IN LISTS ZELK_DEBIAN_COMPONENTS)
+  list(APPEND ZELK_DEBIAN_PACKAGE_FILES ${ZELK_PACKAGES_DIR}/${ZELK_DEBIAN_${component}_NAME}_${ZELK_DEBIAN_VERSION}_${ZELK_DEBIAN_ARCHITECTURE}.deb)
+endforeach()
+if(TARGET zelkimg)
+  set(ZELK_DEBIAN_HAS_TOOL ON)
+else()
+  set(ZELK_DEBIAN_HAS_TOOL OFF)
 endif()
 
 set(CPACK_GENERATOR DEB)
