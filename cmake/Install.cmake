@@ -95,7 +95,10 @@ if(WIN32)
       "  bin\\zelkimg.exe               the command-line tool (zelkimg --help)\n"
       "  licenses\\                     the licences of what zelkimg.exe links in\n")
   endif()
+  # (Two passes: the second turns the line breaks inside the values into CRLF too.)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README-windows.txt.in
+    ${CMAKE_CURRENT_BINARY_DIR}/README-windows.txt.lf @ONLY)
+  configure_file(${CMAKE_CURRENT_BINARY_DIR}/README-windows.txt.lf
     ${CMAKE_CURRENT_BINARY_DIR}/README-windows.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README-windows.txt DESTINATION .
     COMPONENT docs)
