@@ -104,10 +104,17 @@ if(WIN32)
     COMPONENT docs)
 endif()
 
+# Whether this build has zelkimg, for the packages and their tests.
+if(TARGET zelkimg)
+  set(ZELK_HAS_ZELKIMG ON)
+else()
+  set(ZELK_HAS_ZELKIMG OFF)
+endif()
+
 # zelkimg and its manual page. On Windows, what zelkimg.exe needs beside it
 # (DLLs, the licence texts of the libraries it links in) joins COMPONENT tool
 # from the tool's build, the licences in ZELK_INSTALL_THIRD_PARTY_LICENSEDIR.
-if(TARGET zelkimg)
+if(ZELK_HAS_ZELKIMG)
   install(TARGETS zelkimg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
   if(NOT WIN32)
     # Compressed without a name or time stamp, so every build gives the same bytes.

@@ -105,7 +105,7 @@ endif()
 file(WRITE ${ZELK_DEBIAN_BUILD_DIR}/triggers "activate-noawait ldconfig\n")
 
 set(ZELK_DEBIAN_COMPONENTS runtime dev)
-if(TARGET zelkimg)
+if(ZELK_HAS_ZELKIMG)
   list(APPEND ZELK_DEBIAN_COMPONENTS tool)
 endif()
 set(ZELK_DEBIAN_runtime_NAME libzelkimageutils1)
@@ -122,7 +122,7 @@ endforeach()
 # zelkimg finds the library in the loader's own path there, so the Debian
 # package drops the run path a plain installation gives it (relative to
 # the program, for prefixes anywhere).
-if(TARGET zelkimg)
+if(ZELK_HAS_ZELKIMG)
   install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zelkimg\")"
     COMPONENT tool EXCLUDE_FROM_ALL)
 endif()
@@ -137,12 +137,6 @@ set(ZELK_DEBIAN_PACKAGE_FILES "")
 foreach(component IN LISTS ZELK_DEBIAN_COMPONENTS)
   list(APPEND ZELK_DEBIAN_PACKAGE_FILES ${ZELK_PACKAGES_DIR}/${ZELK_DEBIAN_${component}_NAME}_${ZELK_DEBIAN_VERSION}_${ZELK_DEBIAN_ARCHITECTURE}.deb)
 endforeach()
-if(TARGET zelkimg)
-  set(ZELK_DEBIAN_HAS_TOOL ON)
-else()
-  set(ZELK_DEBIAN_HAS_TOOL OFF)
-endif()
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${ZELK_DEBIAN_COMPONENTS})
@@ -162,14 +156,16 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${ZELK_DEBIAN_BUILD_DIR}/triggers)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-"fast x86 image resizing and YUV 4:2:0 conversion (shared library)
-ZelkImageUtils resizes interleaved 24-bit RGB or BGR images by nearest
+set(ZELK_DEBIAN_ABOUT
+"ZelkImageUtils resizes interleaved 24-bit RGB or BGR images by nearest
 neighbour or bilinear interpolation and converts planar YUV 4:2:0 frames
 to packed BGR or RGB. Every routine exists in seven processor tiers, from
 x87 code to AVX2; the library picks one by CPUID when it is loaded, and the
 output bytes of each tier are exactly defined.
-.
+.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+"fast x86 image resizing and YUV 4:2:0 conversion (shared library)
+${ZELK_DEBIAN_ABOUT}
 This package contains the shared library.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${ZELK_DEBIAN_dev_NAME})
@@ -177,10 +173,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${ZELK_DEBIAN_runtime_NAME} (= ${ZELK_DEBIAN_VERSION})")
 set(CPACK_DEBIAN_DEV_DESCRIPTION
 "fast x86 image resizing and YUV 4:2:0 conversion (development files)
-ZelkImageUtils resizes interleaved 24-bit RGB or BGR images by nearest
-neighbour or bilinear interpolation and converts planar YUV 4:2:0 frames
-to packed BGR or RGB, with code for seven processor tiers chosen at load.
-.
+${ZELK_DEBIAN_ABOUT}
 This package contains the header, the link to the shared library, the
 pkg-config file, the CMake package (find_package(ZelkImageUtils)) and the
 API reference in HTML.")
