@@ -1,4 +1,12 @@
 /**
+ * @mainpage ZelkImageUtils
+ * Resizing of 24-bit interleaved images (nearest neighbour, bilinear) and
+ * planar YUV 4:2:0 to packed BGR/RGB conversion for x86 processors, in
+ * seven processor tiers chosen when the library is loaded. The whole
+ * interface is ZelkImageUtils.h: seven C functions, with the layout of the
+ * images they take, their results, the tiers, thread safety and linking.
+ */
+/**
  * @file ZelkImageUtils.h
  * @brief Resizing of 24-bit interleaved images and planar YUV 4:2:0 to packed
  *        BGR/RGB conversion for x86 processors. Version 1.1.0.
@@ -18,7 +26,8 @@
  * pixels in rows 2i and 2i+1, columns 2j and 2j+1; chroma is not
  * interpolated.
  *
- * Source and destination must not overlap.
+ * The source and the destination must not share memory: no function works
+ * in place.
  *
  * @section statuses Results
  * The four working functions return 1 when they did the whole job and 0
