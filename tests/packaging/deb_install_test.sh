@@ -88,8 +88,16 @@ for deb in "${debs[@]}"; do
   names+=("$name:$deb_arch")
 done
 echo "+ apt-get install ${debs[*]##*/}"
-apt-get install -y -q --no-install-recommends "${debs[@]}" >"$scratch/apt.log" 2>&1 ||
-  { cat "$scratch/apt.log"; echo "FAILED: apt-get install"; exit 1; }
+if ! apt-get install -y -q --no-install-recommends "${debs[@]}" >"$scratch/apt.log" 2>&1; then
+  cat "$scratch/apt.log"
+  if grep -q "trying to overwrite shared" "$scratch/apt.log"; then
+    echo "FAILED: the amd64 and i386 packages hold different files at one path. Either" \
+      "they were built from different sources (run the linux-x64 tests again), or a" \
+      "file both architectures install depends on the build"
+  fi
+  echo "FAILED: apt-get install"
+  exit 1
+fi
 
 case $arch in
   amd64) triplet=x86_64-linux-gnu compilers=(CC=gcc CXX=g++) cmake_args=() ;;
