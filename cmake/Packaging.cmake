@@ -108,7 +108,9 @@ set(ZELK_DEBIAN_COMPONENTS runtime dev)
 if(ZELK_HAS_ZELKIMG)
   list(APPEND ZELK_DEBIAN_COMPONENTS tool)
 endif()
-set(ZELK_DEBIAN_runtime_NAME libzelkimageutils1)
+# The runtime package is named after the SONAME, libZelkImageUtils.so.<SOVERSION>.
+get_target_property(ZELK_SOVERSION ZelkImageUtils SOVERSION)
+set(ZELK_DEBIAN_runtime_NAME libzelkimageutils${ZELK_SOVERSION})
 set(ZELK_DEBIAN_dev_NAME libzelkimageutils-dev)
 set(ZELK_DEBIAN_tool_NAME zelkimg)
 # Each package's own /usr/share/doc folder: its copyright file, the Debian
