@@ -3,13 +3,16 @@
 #                preset (tools/run-tests.sh): the four builds, the coverage
 #                gate and the two sanitizer builds
 #   make demo    build the x86-64 library and show it at work
+#   make package the Debian packages, the Windows zips and the source
+#                archive, in build/packages
+#   make docs    the API reference, build/linux-x64/docs/html/index.html
 #   make fuzz    run the fuzz targets, FUZZ_SECONDS each (default 600)
 #   make bench   run the benchmarks
 #   make clean   remove every build
 JOBS ?= $(shell nproc)
 DEMO_BUILD := build/linux-x64
 
-.PHONY: test demo bench fuzz clean
+.PHONY: test demo package docs bench fuzz clean
 
 test:
 	bash tools/install-deps.sh test
@@ -20,6 +23,16 @@ demo:
 	cmake --preset linux-x64
 	cmake --build --preset linux-x64 -j $(JOBS)
 	bash tools/demo.sh $(DEMO_BUILD)
+
+package:
+	bash tools/install-deps.sh test
+	ZELK_JOBS=$(JOBS) bash tools/package.sh
+
+docs:
+	bash tools/install-deps.sh docs
+	cmake --preset linux-x64
+	cmake --build --preset linux-x64 --target zelk_docs
+	@echo "API reference: $(DEMO_BUILD)/docs/html/index.html"
 
 fuzz:
 	bash tools/install-deps.sh test

@@ -3,6 +3,7 @@
 #   tools/install-deps.sh test    four builds, Wine and qemu checks, the clang
 #                                 sanitizer and fuzz builds, valgrind (default)
 #   tools/install-deps.sh demo    the x86-64 build and its demonstration
+#   tools/install-deps.sh docs    the x86-64 build and the API reference
 #   tools/install-deps.sh bench   the benchmarks against other libraries
 # Idempotent: installs only what is missing and asks apt for nothing when
 # everything is there already.
@@ -15,9 +16,17 @@ case "$kind" in
   test)
     # clang-tools-14 (clang-cl), lld-14 (lld-link) and llvm-14 (llvm-dlltool,
     # llvm-readobj) build and check the MSVC-ABI host and import libraries.
+    # The packages (make package, and their tests): doxygen writes the API
+    # reference, dpkg-dev's dpkg-shlibdeps computes the Debian packages'
+    # dependencies (for the i386 library from libc6:i386), lintian checks
+    # them.
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
               g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
-              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
+              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14
+              doxygen dpkg-dev lintian libc6:i386)
+    ;;
+  docs)
+    packages=("${common[@]}" doxygen)
     ;;
   demo)
     packages=("${common[@]}")
@@ -27,7 +36,7 @@ case "$kind" in
               python3 util-linux ffmpeg)
     ;;
   *)
-    echo "usage: $0 [test|demo|bench]" >&2
+    echo "usage: $0 [test|demo|docs|bench]" >&2
     exit 2
     ;;
 esac
