@@ -4,6 +4,7 @@
 #                                 sanitizer and fuzz builds, valgrind (default)
 #   tools/install-deps.sh demo    the x86-64 build and its demonstration
 #   tools/install-deps.sh bench   the benchmarks against other libraries
+#   tools/install-deps.sh python  the x86-64 build and the Python wheel
 # Idempotent: installs only what is missing and asks apt for nothing when
 # everything is there already.
 set -euo pipefail
@@ -17,17 +18,22 @@ case "$kind" in
     # llvm-readobj) build and check the MSVC-ABI host and import libraries.
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
               g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
-              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
+              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14
+              python3-setuptools python3-wheel python3-pip python3-venv python3-pytest python3-dask
+              python3-distributed python3-pil mono-mcs mono-runtime)
     ;;
   demo)
     packages=("${common[@]}")
     ;;
   bench)
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
-              python3 util-linux ffmpeg)
+              python3 util-linux ffmpeg python3-numpy python3-opencv python3-pil)
+    ;;
+  python)
+    packages=("${common[@]}" python3 python3-setuptools python3-wheel python3-pip)
     ;;
   *)
-    echo "usage: $0 [test|demo|bench]" >&2
+    echo "usage: $0 [test|demo|bench|python]" >&2
     exit 2
     ;;
 esac
