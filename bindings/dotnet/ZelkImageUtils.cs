@@ -109,28 +109,26 @@ namespace Zelk
         /// B, G, R bytes: an odd last column or row of the destination is left as
         /// it is. The U and V planes are ((width + 1) / 2) x ((height + 1) / 2).
         /// </summary>
-        public static unsafe void I420ToBgr(byte[] y, int yStep, byte[] u, int uStep, byte[] v,
-                                            int vStep, byte[] dst, int dstStep, int width,
-                                            int height)
+        public static void I420ToBgr(byte[] y, int yStep, byte[] u, int uStep, byte[] v, int vStep,
+                                     byte[] dst, int dstStep, int width, int height)
         {
-            CheckArrays(y, u, v, dst);
-            CheckI420(y.Length, yStep, u.Length, uStep, v.Length, vStep, dst.Length, dstStep, width,
-                      height);
-            fixed (byte* py = y)
-            fixed (byte* pu = u)
-            fixed (byte* pv = v)
-            fixed (byte* pd = dst)
-            {
-                CallI420(false, py, yStep, pu, uStep, pv, vStep, pd, dstStep, width, height);
-            }
+            I420(false, y, yStep, u, uStep, v, vStep, dst, dstStep, width, height);
         }
 
         /// <summary>As I420ToBgr, writing R, G, B.</summary>
-        public static unsafe void I420ToRgb(byte[] y, int yStep, byte[] u, int uStep, byte[] v,
-                                            int vStep, byte[] dst, int dstStep, int width,
-                                            int height)
+        public static void I420ToRgb(byte[] y, int yStep, byte[] u, int uStep, byte[] v, int vStep,
+                                     byte[] dst, int dstStep, int width, int height)
         {
-            CheckArrays(y, u, v, dst);
+            I420(true, y, yStep, u, uStep, v, vStep, dst, dstStep, width, height);
+        }
+
+        static unsafe void I420(bool rgb, byte[] y, int yStep, byte[] u, int uStep, byte[] v,
+                                int vStep, byte[] dst, int dstStep, int width, int height)
+        {
+            if (y == null) throw new ArgumentNullException("y");
+            if (u == null) throw new ArgumentNullException("u");
+            if (v == null) throw new ArgumentNullException("v");
+            if (dst == null) throw new ArgumentNullException("dst");
             CheckI420(y.Length, yStep, u.Length, uStep, v.Length, vStep, dst.Length, dstStep, width,
                       height);
             fixed (byte* py = y)
@@ -138,7 +136,7 @@ namespace Zelk
             fixed (byte* pv = v)
             fixed (byte* pd = dst)
             {
-                CallI420(true, py, yStep, pu, uStep, pv, vStep, pd, dstStep, width, height);
+                CallI420(rgb, py, yStep, pu, uStep, pv, vStep, pd, dstStep, width, height);
             }
         }
 
@@ -158,25 +156,24 @@ namespace Zelk
         }
 
         /// <summary>I420ToBgr over spans.</summary>
-        public static unsafe void I420ToBgr(ReadOnlySpan<byte> y, int yStep, ReadOnlySpan<byte> u,
-                                            int uStep, ReadOnlySpan<byte> v, int vStep,
-                                            Span<byte> dst, int dstStep, int width, int height)
+        public static void I420ToBgr(ReadOnlySpan<byte> y, int yStep, ReadOnlySpan<byte> u,
+                                     int uStep, ReadOnlySpan<byte> v, int vStep, Span<byte> dst,
+                                     int dstStep, int width, int height)
         {
-            CheckI420(y.Length, yStep, u.Length, uStep, v.Length, vStep, dst.Length, dstStep, width,
-                      height);
-            fixed (byte* py = &MemoryMarshal.GetReference(y))
-            fixed (byte* pu = &MemoryMarshal.GetReference(u))
-            fixed (byte* pv = &MemoryMarshal.GetReference(v))
-            fixed (byte* pd = &MemoryMarshal.GetReference(dst))
-            {
-                CallI420(false, py, yStep, pu, uStep, pv, vStep, pd, dstStep, width, height);
-            }
+            I420(false, y, yStep, u, uStep, v, vStep, dst, dstStep, width, height);
         }
 
         /// <summary>I420ToRgb over spans.</summary>
-        public static unsafe void I420ToRgb(ReadOnlySpan<byte> y, int yStep, ReadOnlySpan<byte> u,
-                                            int uStep, ReadOnlySpan<byte> v, int vStep,
-                                            Span<byte> dst, int dstStep, int width, int height)
+        public static void I420ToRgb(ReadOnlySpan<byte> y, int yStep, ReadOnlySpan<byte> u,
+                                     int uStep, ReadOnlySpan<byte> v, int vStep, Span<byte> dst,
+                                     int dstStep, int width, int height)
+        {
+            I420(true, y, yStep, u, uStep, v, vStep, dst, dstStep, width, height);
+        }
+
+        static unsafe void I420(bool rgb, ReadOnlySpan<byte> y, int yStep, ReadOnlySpan<byte> u,
+                                int uStep, ReadOnlySpan<byte> v, int vStep, Span<byte> dst,
+                                int dstStep, int width, int height)
         {
             CheckI420(y.Length, yStep, u.Length, uStep, v.Length, vStep, dst.Length, dstStep, width,
                       height);
@@ -185,18 +182,10 @@ namespace Zelk
             fixed (byte* pv = &MemoryMarshal.GetReference(v))
             fixed (byte* pd = &MemoryMarshal.GetReference(dst))
             {
-                CallI420(true, py, yStep, pu, uStep, pv, vStep, pd, dstStep, width, height);
+                CallI420(rgb, py, yStep, pu, uStep, pv, vStep, pd, dstStep, width, height);
             }
         }
 #endif
-
-        static void CheckArrays(byte[] y, byte[] u, byte[] v, byte[] dst)
-        {
-            if (y == null) throw new ArgumentNullException("y");
-            if (u == null) throw new ArgumentNullException("u");
-            if (v == null) throw new ArgumentNullException("v");
-            if (dst == null) throw new ArgumentNullException("dst");
-        }
 
         static long Align32(long n)
         {

@@ -43,9 +43,9 @@ def readable_rows(array: np.ndarray, pixel_bytes: int) -> Tuple[np.ndarray, int]
     if packed_row and array.shape[0] == 1:
         return array, pixel_bytes * array.shape[1]  # one row: its step is never used
     if not packed_row or not _fits_int32(step):
+        # Packed rows of an image whose sizes were checked fit 32 bits.
         array = np.ascontiguousarray(array)
         step = array.strides[0]
-        check_row_bytes(step)
     return array, step
 
 

@@ -141,6 +141,7 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
     src_height, src_width = source.shape[:2]
     _arrays.check_side(src_width, "image width")
     _arrays.check_side(src_height, "image height")
+    _arrays.check_row_bytes(3 * src_width)
     _check_sizes(bilinear, (src_width, src_height), (width, height))
     source, step = _arrays.readable_rows(source, 3)
     result, target, target_step = _arrays.destination(out, (height, width), ((height, width),),
