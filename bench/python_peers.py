@@ -13,8 +13,10 @@ library of build/bench; not part of make test.
 import argparse
 import ctypes
 import hashlib
+import multiprocessing
 import os
 import platform
+import queue
 import random
 import sys
 import threading
@@ -200,8 +202,8 @@ def one_thread_section():
 
 
 def scaling_jobs():
-    """(label, make, make the export alone or None): make(thread) gives that
-    thread's call."""
+    """(label, make, make with out=, make the export alone or None):
+    make(thread) gives that thread's call."""
     width, height = 1920, 1080
     rgb = picture(width, height, 7)
     i420 = np.random.default_rng(8).integers(0, 256, (height * 3 // 2, width), dtype=np.uint8)
@@ -209,38 +211,48 @@ def scaling_jobs():
     u = i420[height:height * 5 // 4].reshape(height // 2, width // 2)
     v = i420[height * 5 // 4:].reshape(height // 2, width // 2)
 
-    def export_resize(nearest):
-        return lambda t: EXPORT.resize(nearest, rgb, np.empty((720, 1280, 3), np.uint8))
+    def resize(size, export_nearest=None, **options):
+        def into(thread):
+            out = np.empty((size[1], size[0], 3), np.uint8)
+            return lambda: zelk.resize(rgb, size, out=out, **options)
+        alone = None
+        if export_nearest is not None:
+            alone = lambda t: EXPORT.resize(export_nearest, rgb,
+                                            np.empty((size[1], size[0], 3), np.uint8))
+        return lambda t: lambda: zelk.resize(rgb, size, **options), into, alone
 
-    def export_convert(order):
-        return lambda t: EXPORT.convert(order, y, u, v, np.empty((height, width, 3), np.uint8))
+    def convert(order):
+        function = zelk.i420_to_bgr if order == "bgr" else zelk.i420_to_rgb
 
-    return [("bilinear 1920x1080 to 1280x720", lambda t: lambda: zelk.resize(rgb, (1280, 720)),
-             export_resize(False)),
-            ("nearest 1920x1080 to 1280x720",
-             lambda t: lambda: zelk.resize(rgb, (1280, 720), method="nearest"),
-             export_resize(True)),
-            ("antialiased 1920x1080 to 480x270",
-             lambda t: lambda: zelk.resize(rgb, (480, 270), antialias=True), None),
-            ("I420 to BGR 1920x1080", lambda t: lambda: zelk.i420_to_bgr(i420),
-             export_convert("bgr")),
-            ("I420 to RGB 1920x1080", lambda t: lambda: zelk.i420_to_rgb(i420),
-             export_convert("rgb"))]
+        def into(thread):
+            out = np.empty((height, width, 3), np.uint8)
+            return lambda: function(i420, out=out)
+        return (lambda t: lambda: function(i420), into,
+                lambda t: EXPORT.convert(order, y, u, v, np.empty((height, width, 3), np.uint8)))
+
+    return [("bilinear 1920x1080 to 1280x720",) + resize((1280, 720), False),
+            ("nearest 1920x1080 to 1280x720",) + resize((1280, 720), True, method="nearest"),
+            ("antialiased 1920x1080 to 480x270",) + resize((480, 270), antialias=True),
+            ("I420 to BGR 1920x1080",) + convert("bgr"),
+            ("I420 to RGB 1920x1080",) + convert("rgb")]
 
 
 def reference_jobs():
-    """How far these cores scale at all, each without the GIL: a copy of the
-    1080p source (memory traffic alone) and SHA-256 of 64 KiB (computation
-    alone, in the first-level cache)."""
+    """How far these cores scale at all, each call without the GIL: a copy of
+    the 1080p source (memory traffic alone) and SHA-256 of 64 KiB
+    (computation alone, in the first-level cache)."""
     rgb = picture(1920, 1080, 9)
     block = bytes(64 * 1024)
     return [("copy of the 1920x1080 RGB source", lambda t: rgb.copy),
             ("SHA-256 of 64 KiB", lambda t: lambda: hashlib.sha256(block).digest())]
 
 
-def calls_per_second(make, threads, cpus, calls):
-    start_line = threading.Barrier(threads + 1)
-    done = []
+def calls_per_second(make, workers, cpus, calls, processes=False):
+    """Calls per second of `workers` threads (or forked processes), each
+    pinned to a core and making `calls` calls after a common start."""
+    context = multiprocessing.get_context("fork")
+    start_line = (context if processes else threading).Barrier(workers + 1)
+    finished = context.Queue() if processes else queue.Queue()
 
     def run(index):
         if cpus:
@@ -250,16 +262,18 @@ def calls_per_second(make, threads, cpus, calls):
         start_line.wait()
         for _ in range(calls):
             call()
-        done.append(time.perf_counter())
+        finished.put(time.perf_counter())
 
-    workers = [threading.Thread(target=run, args=(n,)) for n in range(threads)]
-    for worker in workers:
+    kind = context.Process if processes else threading.Thread
+    running = [kind(target=run, args=(n,)) for n in range(workers)]
+    for worker in running:
         worker.start()
     start_line.wait()
     start = time.perf_counter()
-    for worker in workers:
+    ends = [finished.get() for _ in running]
+    for worker in running:
         worker.join()
-    return threads * calls / (max(done) - start)
+    return workers * calls / (max(ends) - start)
 
 
 def busy_seconds():
@@ -270,14 +284,15 @@ def busy_seconds():
     return (sum(fields[:8]) - idle) / os.sysconf("SC_CLK_TCK")
 
 
-def scaling(make, cpus):
-    """(1-thread rate, 8-thread rate, scaling), the best of 3 runs each."""
+def scaling(make, cpus, processes=False):
+    """(1-worker rate, 8-worker rate, scaling), the best of 3 runs each."""
     # Calls enough for scaling_time seconds on one thread.
     calls = max(20, int(ARGS.scaling_time * calls_per_second(make, 1, cpus, 20)))
     best = {}
     for _ in range(3):
-        for threads in (1, 8):
-            best[threads] = max(best.get(threads, 0), calls_per_second(make, threads, cpus, calls))
+        for workers in (1, 8):
+            rate = calls_per_second(make, workers, cpus, calls, processes)
+            best[workers] = max(best.get(workers, 0), rate)
     return best[1], best[8], best[8] / best[1] / 8
 
 
@@ -287,23 +302,26 @@ def scaling_section():
     else:
         cpus = sorted(ALLOWED_CPUS)[-8:]
     os.sched_setaffinity(0, set(cpus))
-    lines = ["| Job (1080p) | 1 thread | 8 threads | Scaling (≥ 0.8×) | Export alone | Verdict |",
-             "|---|---|---|---|---|---|"]
+    lines = ["| Job (1080p) | 1 thread | 8 threads | Scaling (≥ 0.8×) | with `out=` | "
+             "Export alone | 8 processes | Verdict |", "|---|---|---|---|---|---|---|---|"]
     failures, references = [], []
     started, machine_before, ours_before = time.perf_counter(), busy_seconds(), sum(os.times()[:2])
-    for label, make, make_export in scaling_jobs():
+    for label, make, make_into, make_export in scaling_jobs():
         one, eight, ratio = scaling(make, cpus)
+        into = scaling(make_into, cpus)[2]
         alone = scaling(make_export, cpus)[2] if make_export else None
+        apart = scaling(make, cpus, processes=True)[2]
         verdict = "pass" if ratio >= TARGETS["scaling"] else "**FAIL**"
         if ratio < TARGETS["scaling"]:
-            failures.append((label, ratio, alone))
-        lines.append("| %s | %.0f calls/s | %.0f calls/s | %.2f× | %s | %s |" % (
-            label, one, eight, ratio, "%.2f×" % alone if alone else "–", verdict))
+            failures.append((label, ratio, into, alone, apart))
+        lines.append("| %s | %.0f calls/s | %.0f calls/s | %.2f× | %.2f× | %s | %.2f× | %s |" % (
+            label, one, eight, ratio, into, "%.2f×" % alone if alone else "–", apart, verdict))
     for label, make in reference_jobs():
         one, eight, ratio = scaling(make, cpus)
-        references.append("%s %.2f×" % (label, ratio))
-        lines.append("| reference: %s | %.0f calls/s | %.0f calls/s | %.2f× | – | – |" % (
-            label, one, eight, ratio))
+        apart = scaling(make, cpus, processes=True)[2]
+        references.append("%s %.2f× in threads, %.2f× in processes" % (label, ratio, apart))
+        lines.append("| reference: %s | %.0f calls/s | %.0f calls/s | %.2f× | – | – | %.2f× | – |"
+                     % (label, one, eight, ratio, apart))
     others = ((busy_seconds() - machine_before) - (sum(os.times()[:2]) - ours_before)) / (
         time.perf_counter() - started)
     return lines, failures, references, cpus, others
@@ -346,11 +364,11 @@ def main():
     print("Per-call overhead, on calls with next to no pixels: " + ", ".join(
         "%s %s" % (name, text_time(seconds)) for name, seconds in overhead.items()) + ".")
     print()
-    print("Threads: the package's calls, and the same jobs' C export alone through ctypes on "
-          "a preallocated destination per thread (no Python around the call); each of 1 or 8 "
-          "threads makes the same number of calls (about %.1f s of "
-          "them on one thread) on one shared source (the package: a new output array each "
-          "call), after a barrier; calls per second of wall time, the best of 3 runs; threads pinned one to a "
+    print("Threads: the package's calls (a new output array each call, or with `out=` an "
+          "array per thread made once), and the same job's C export alone through ctypes on a "
+          "destination per thread; and the package's calls in 1 or 8 forked processes, which "
+          "share no GIL. Each of 1 or 8 threads or processes makes the same number of calls (about %.1f s of "
+          "them on one thread) on one shared source, after a barrier; calls per second of wall time, the best of 3 runs; threads pinned one to a "
           "core, to cores %s of %d. Other processes kept %.1f cores busy on average meanwhile "
           "(from /proc/stat, this process's own time taken out). Scaling is the 8-thread rate "
           "over 8 times the 1-thread rate." % (
@@ -368,10 +386,12 @@ def main():
             bound = ("the export alone takes %s of our %s" % (text_time(alone), text_time(ours))
                      if alone else "no single export call to compare (several halvings)")
             print("- %s: %.2f× the faster peer; %s." % (label, speed_up, bound))
-        for label, ratio, alone in scaling_failures:
-            print("- %s: %.2f× linear from 1 to 8 threads%s; on the same cores the %s." % (
-                label, ratio, ", the C export alone (no Python) %.2f×" % alone if alone else "",
-                " and the ".join(references)))
+        for label, ratio, into, alone, apart in scaling_failures:
+            print("- %s: %.2f× linear from 1 to 8 threads, %.2f× with `out=`%s, %.2f× in 8 "
+                  "processes (no GIL shared); on the same cores the %s." % (
+                      label, ratio, into,
+                      ", the C export alone %.2f×" % alone if alone else "", apart,
+                      " and the ".join(references)))
 
 
 if __name__ == "__main__":

@@ -149,7 +149,8 @@ def i420_to_bgr(y: npt.ArrayLike, u: Optional[npt.ArrayLike] = None,
                 v: Optional[npt.ArrayLike] = None, *, size: Optional[Tuple[int, int]] = None,
                 out: Optional[npt.NDArray[np.uint8]] = None) -> npt.NDArray[np.uint8]:
     """Convert a YUV 4:2:0 (I420) frame to packed B, G, R bytes; returns a new
-    H x W x 3 array, or `out` filled. All three channels are rounded down.
+    H x W x 3 array, or `out` filled. In the 32-bit arithmetic below all
+    three channels are rounded down.
     """
     return _convert(_native.convert_to_bgr, y, u, v, size, out)
 
@@ -158,8 +159,8 @@ def i420_to_rgb(y: npt.ArrayLike, u: Optional[npt.ArrayLike] = None,
                 v: Optional[npt.ArrayLike] = None, *, size: Optional[Tuple[int, int]] = None,
                 out: Optional[npt.NDArray[np.uint8]] = None) -> npt.NDArray[np.uint8]:
     """Convert a YUV 4:2:0 (I420) frame to packed R, G, B bytes; returns a new
-    H x W x 3 array, or `out` filled. R and B are rounded to nearest (halves
-    up), G down.
+    H x W x 3 array, or `out` filled. In the 32-bit arithmetic below R and B
+    are rounded to nearest (halves up), G down.
     """
     return _convert(_native.convert_to_rgb, y, u, v, size, out)
 
