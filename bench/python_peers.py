@@ -197,7 +197,9 @@ def one_thread_section():
             lines.append("| %s | %s | %s | %s | %s | %s | %.2f× (%s) | %s |" % (
                 label, cell("zelkimageutils"), cell("zelkimageutils out="), cell("export alone"),
                 cell("cv2"), cell("Pillow"), speed_up, fastest, verdict))
-    overhead = time_rows(overhead_rows())
+    rows = overhead_rows()
+    times = time_rows(rows)
+    overhead = [(name, times[name]) for name, _ in rows]
     return lines, failures, overhead
 
 
@@ -362,7 +364,7 @@ def main():
     print("\n".join(single))
     print()
     print("Per-call overhead, on calls with next to no pixels: " + ", ".join(
-        "%s %s" % (name, text_time(seconds)) for name, seconds in overhead.items()) + ".")
+        "%s %s" % (name, text_time(seconds)) for name, seconds in overhead) + ".")
     print()
     print("Threads: the package's calls (a new output array each call, or with `out=` an "
           "array per thread made once), and the same job's C export alone through ctypes on a "
@@ -387,11 +389,18 @@ def main():
                      if alone else "no single export call to compare (several halvings)")
             print("- %s: %.2f× the faster peer; %s." % (label, speed_up, bound))
         for label, ratio, into, alone, apart in scaling_failures:
-            print("- %s: %.2f× linear from 1 to 8 threads, %.2f× with `out=`%s, %.2f× in 8 "
-                  "processes (no GIL shared); on the same cores the %s." % (
-                      label, ratio, into,
-                      ", the C export alone %.2f×" % alone if alone else "", apart,
-                      " and the ".join(references)))
+            if apart >= ratio + 0.15:
+                bound = ("the GIL: every foreign call gives it up and takes it back, and in 8 "
+                         "processes, which share none, the job scales %.2f×" % apart)
+            else:
+                bound = ("the machine (its memory system, and the other work on its cores): in 8 "
+                         "processes, which share no GIL, the job scales no "
+                         "better (%.2f×)" % apart)
+            print("- %s: %.2f× (with `out=` %.2f×%s); the bound is %s." % (
+                label, ratio, into, ", export alone %.2f×" % alone if alone else "", bound))
+        if scaling_failures:
+            print()
+            print("References on the same cores: %s." % "; ".join(references))
 
 
 if __name__ == "__main__":

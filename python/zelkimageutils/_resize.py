@@ -15,6 +15,9 @@ _METHODS = ("bilinear", "nearest")
 # column and per row (each rounded up to 32 bytes) plus 64, and for
 # bilinear two rows of 12 bytes per column (rounded up to 32 bytes).
 _LIMIT = 2**31
+# Sides below this are far inside every limit (the largest need is about
+# 2**28 bytes), so the sums need not be made.
+_FAR_INSIDE = 2**23
 
 
 def _align32(n: int) -> int:
@@ -29,6 +32,8 @@ def _check_sizes(bilinear: bool, source: Tuple[int, int], target: Tuple[int, int
                          % (src_width, src_height))
     _arrays.check_side(width, "width")
     _arrays.check_side(height, "height")
+    if width < _FAR_INSIDE and height < _FAR_INSIDE:
+        return
     _arrays.check_row_bytes(3 * width)
     record = (8 if bilinear else 4) * (_align32(width) + _align32(height)) + 244
     buffer = _align32(4 * width) + _align32(4 * height) + 64
