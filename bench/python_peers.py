@@ -87,6 +87,15 @@ class Export:
 EXPORT = Export(ARGS.library)
 
 
+def destination(height, width):
+    """A preallocated destination on a 64-byte boundary, as the package
+    makes its conversions' results: there the library's stores are fastest."""
+    size = 3 * height * width
+    block = np.empty(size + 63, np.uint8)
+    start = -block.ctypes.data % 64
+    return block[start:start + size].reshape(height, width, 3)
+
+
 def picture(width, height, seed):
     rng = np.random.default_rng(seed)
     x = np.linspace(0, 255, width)[None, :, None]
@@ -109,7 +118,7 @@ def jobs_for(width, height):
     jobs = []
 
     def resize_job(label, size, method, antialias, cv2_flag, pillow_filter, gap):
-        out = np.empty((size[1], size[0], 3), np.uint8)
+        out = destination(size[1], size[0])
         rows = [("zelkimageutils", lambda: zelk.resize(rgb, size, method=method,
                                                        antialias=antialias), ""),
                 ("zelkimageutils out=", lambda: zelk.resize(rgb, size, method=method,
@@ -124,7 +133,7 @@ def jobs_for(width, height):
     resize_job("nearest", two_thirds, "nearest", False, cv2.INTER_NEAREST, Image.NEAREST, None)
     resize_job("antialiased", quarter, "bilinear", True, cv2.INTER_AREA, Image.BILINEAR, 2.0)
     for order, code in (("bgr", cv2.COLOR_YUV2BGR_I420), ("rgb", cv2.COLOR_YUV2RGB_I420)):
-        out = np.empty((height, width, 3), np.uint8)
+        out = destination(height, width)
         convert = zelk.i420_to_bgr if order == "bgr" else zelk.i420_to_rgb
         jobs.append(("I420 to %s %s" % (order.upper(), size_text), [
             ("zelkimageutils", lambda c=convert: c(i420), ""),
@@ -215,22 +224,21 @@ def scaling_jobs():
 
     def resize(size, export_nearest=None, **options):
         def into(thread):
-            out = np.empty((size[1], size[0], 3), np.uint8)
+            out = destination(size[1], size[0])
             return lambda: zelk.resize(rgb, size, out=out, **options)
         alone = None
         if export_nearest is not None:
-            alone = lambda t: EXPORT.resize(export_nearest, rgb,
-                                            np.empty((size[1], size[0], 3), np.uint8))
+            alone = lambda t: EXPORT.resize(export_nearest, rgb, destination(size[1], size[0]))
         return lambda t: lambda: zelk.resize(rgb, size, **options), into, alone
 
     def convert(order):
         function = zelk.i420_to_bgr if order == "bgr" else zelk.i420_to_rgb
 
         def into(thread):
-            out = np.empty((height, width, 3), np.uint8)
+            out = destination(height, width)
             return lambda: function(i420, out=out)
         return (lambda t: lambda: function(i420), into,
-                lambda t: EXPORT.convert(order, y, u, v, np.empty((height, width, 3), np.uint8)))
+                lambda t: EXPORT.convert(order, y, u, v, destination(height, width)))
 
     return [("bilinear 1920x1080 to 1280x720",) + resize((1280, 720), False),
             ("nearest 1920x1080 to 1280x720",) + resize((1280, 720), True, method="nearest"),
@@ -347,7 +355,9 @@ def main():
     print()
     print("- **with `out=`**: the same call into an array made once, so no allocation; "
           "**export alone**: the C export through ctypes on preallocated packed buffers, "
-          "the library's own time plus one foreign call.")
+          "the library's own time plus one foreign call. Preallocated destinations start on "
+          "a 64-byte boundary, as the package's new conversion results do (from 512 KiB on "
+          "the library then writes past the caches).")
     print("- Peers: bilinear `cv2.resize(INTER_LINEAR)`, `Image.resize(BILINEAR)`; nearest "
           "`INTER_NEAREST`, `Image.NEAREST`; antialiased (a reduction to a quarter, ours "
           "`antialias=True`) `cv2.resize(INTER_AREA)` and `Image.resize(BILINEAR, "

@@ -8,6 +8,10 @@ import numpy as np
 
 INT32_MAX = 2**31 - 1
 _UINT8 = np.dtype(np.uint8)
+# The conversions write a large result past the caches, which halves the
+# time of a 4K frame, only where it starts on a 32-byte boundary; numpy
+# aligns its arrays to 16 bytes.
+_CACHE_LINE = 64
 
 
 def as_uint8_array(value: Any, name: str, ndim: int, shape_text: str) -> np.ndarray:
@@ -69,9 +73,19 @@ def _whole(value: Any) -> int:
     return operator.index(value)
 
 
+def new_image(height: int, width: int, aligned: bool) -> np.ndarray:
+    """A height x width x 3 array, starting on a cache line if `aligned`."""
+    if not aligned:
+        return np.empty((height, width, 3), _UINT8)
+    size = 3 * height * width
+    block = np.empty(size + _CACHE_LINE - 1, _UINT8)
+    start = -block.ctypes.data % _CACHE_LINE
+    return block[start:start + size].reshape(height, width, 3)
+
+
 def destination(out: Optional[np.ndarray], written: Tuple[int, int],
-                accepted: Sequence[Tuple[int, int]],
-                sources: Sequence[np.ndarray]) -> Tuple[np.ndarray, np.ndarray, int]:
+                accepted: Sequence[Tuple[int, int]], sources: Sequence[np.ndarray],
+                aligned: bool = False) -> Tuple[np.ndarray, np.ndarray, int]:
     """The array to return, the array the library writes and its row step.
 
     Without `out` both are a new packed array of the `written` height and
@@ -79,10 +93,11 @@ def destination(out: Optional[np.ndarray], written: Tuple[int, int],
     `accepted` shapes) the library writes into it directly when its pixels
     are packed within each row, its rows do not overlap and it shares no
     memory with a source; otherwise into a packed temporary of the written
-    size, which copy_back then copies into `out`."""
+    size, which copy_back then copies into `out`. New arrays start on a
+    cache line if `aligned`."""
     height, width = written
     if out is None:
-        array = np.empty((height, width, 3), _UINT8)
+        array = new_image(height, width, aligned)
         return array, array, 3 * width
     if not isinstance(out, np.ndarray):
         raise TypeError("out must be a numpy array, not %s" % type(out).__name__)
@@ -103,7 +118,7 @@ def destination(out: Optional[np.ndarray], written: Tuple[int, int],
               not any(np.may_share_memory(out, source) for source in sources))
     if direct:
         return out, out, step
-    return out, np.empty((height, width, 3), _UINT8), 3 * width
+    return out, new_image(height, width, aligned), 3 * width
 
 
 def copy_back(result: np.ndarray, target: np.ndarray) -> np.ndarray:

@@ -102,7 +102,7 @@ def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
     rows = [_arrays.readable_rows(plane, 1) for plane in planes]
     result, target, target_step = _arrays.destination(
         out, (even_height, even_width), ((even_height, even_width), (height, width)),
-        [plane for plane, _ in rows])
+        [plane for plane, _ in rows], aligned=True)
     # The even size makes the library's 1 mean success: with the odd size
     # it would convert the same even part and report 0.
     if function(_native.Planes(*(_arrays.address(plane) for plane, _ in rows)),
@@ -127,7 +127,9 @@ _FORMS = """
     an `out` of the full (height, width, 3) keeps its last odd column or
     row as it was. `out` may also be the even shape; one whose pixels are
     not packed within a row, or that overlaps a plane, is written through a
-    temporary.
+    temporary. A new result starts on a 64-byte boundary: from 512 KiB on,
+    the library writes a result whose rows start on 32-byte boundaries past
+    the caches, in about half the time of a 4K frame otherwise.
 
     With u = U - 128 and v = V - 128: R = Y + 1.140 v, G = Y - 0.394 u -
     0.581 v, B = Y + 2.032 u, the samples taken as stored (full range, no
