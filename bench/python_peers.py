@@ -12,6 +12,7 @@ library of build/bench; not part of make test.
 """
 import argparse
 import ctypes
+import datetime
 import hashlib
 import multiprocessing
 import os
@@ -186,9 +187,16 @@ def overhead_rows():
             ("Pillow resize 2x2 to 1x1", lambda i=Image.fromarray(tiny): i.resize((1, 1)))]
 
 
+def others_busy(started, machine_before, ours_before):
+    """Cores the machine's other processes kept busy on average since then."""
+    return ((busy_seconds() - machine_before) - (sum(os.times()[:2]) - ours_before)) / (
+        time.perf_counter() - started)
+
+
 def one_thread_section():
     if ARGS.cpu is not None:
         os.sched_setaffinity(0, {ARGS.cpu})
+    started, machine_before, ours_before = time.perf_counter(), busy_seconds(), sum(os.times()[:2])
     lines = ["| Job | zelkimageutils | with `out=` | export alone | cv2 | Pillow | "
              "Speed-up (≥ 2×) | Verdict |", "|---|---|---|---|---|---|---|---|"]
     failures = []
@@ -209,7 +217,7 @@ def one_thread_section():
     rows = overhead_rows()
     times = time_rows(rows)
     overhead = [(name, times[name]) for name, _ in rows]
-    return lines, failures, overhead
+    return lines, failures, overhead, others_busy(started, machine_before, ours_before)
 
 
 def scaling_jobs():
@@ -332,26 +340,30 @@ def scaling_section():
         references.append("%s %.2f× in threads, %.2f× in processes" % (label, ratio, apart))
         lines.append("| reference: %s | %.0f calls/s | %.0f calls/s | %.2f× | – | – | %.2f× | – |"
                      % (label, one, eight, ratio, apart))
-    others = ((busy_seconds() - machine_before) - (sum(os.times()[:2]) - ours_before)) / (
-        time.perf_counter() - started)
-    return lines, failures, references, cpus, others
+    return lines, failures, references, cpus, others_busy(started, machine_before, ours_before)
+
+
+STARTED = datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds")
 
 
 def main():
-    single, single_failures, overhead = one_thread_section()
+    single, single_failures, overhead, single_others = one_thread_section()
     scaling, scaling_failures, references, cpus, others = scaling_section()
     print()
     print("## The Python package beside cv2 and Pillow")
     print()
-    print("`bench/python_peers.py` (run by `make bench`): `zelkimageutils` %s from `python/` on "
-          "this build's library, Python %s (Debian's), numpy %s, cv2 %s "
+    print("`bench/python_peers.py` (run by `make bench`), run of %s: `zelkimageutils` %s from "
+          "`python/` on this build's library, Python %s (Debian's), numpy %s, cv2 %s "
           "(`cv2.setNumThreads(1)`, OpenCL off), Pillow %s. Time per call from Python, as a "
           "program makes the call: argument checks, the output array's allocation and the "
           "foreign call included; the fastest of %d repetitions of at least %.2f s each, the "
           "repetitions of a job's rows interleaved in random order; one thread pinned to core "
-          "%s." % (zelk.version(), platform.python_version(), np.__version__, cv2.__version__,
+          "%s, while other processes kept %.1f of the %d cores busy on average (from "
+          "/proc/stat, this process's own time taken out)." % (STARTED, zelk.version(), platform.python_version(), np.__version__,
+                   cv2.__version__,
                    PIL.__version__, ARGS.repetitions, ARGS.min_time,
-                   ARGS.cpu if ARGS.cpu is not None else "(any)"))
+                   ARGS.cpu if ARGS.cpu is not None else "(any)", single_others,
+                   os.cpu_count()))
     print()
     print("- **with `out=`**: the same call into an array made once, so no allocation; "
           "**export alone**: the C export through ctypes on preallocated packed buffers, "
@@ -381,8 +393,8 @@ def main():
           "destination per thread; and the package's calls in 1 or 8 forked processes, which "
           "share no GIL. Each of 1 or 8 threads or processes makes the same number of calls (about %.1f s of "
           "them on one thread) on one shared source, after a barrier; calls per second of wall time, the best of 3 runs; threads pinned one to a "
-          "core, to cores %s of %d. Other processes kept %.1f cores busy on average meanwhile "
-          "(from /proc/stat, this process's own time taken out). Scaling is the 8-thread rate "
+          "core, to cores %s of %d. Other processes kept %.1f cores busy on average meanwhile. "
+          "Scaling is the 8-thread rate "
           "over 8 times the 1-thread rate." % (
               ARGS.scaling_time, ",".join(map(str, cpus)) if cpus else "(any)", os.cpu_count(),
               others))
