@@ -8,7 +8,8 @@
 # core this shell may use), ZELK_BENCH_MIN_TIME (seconds per repetition,
 # default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_FILTER (Google
 # Benchmark regex; a filtered run still rewrites the page), ZELK_BENCH_JOBS
-# (parallel compile jobs, default at most 4).
+# (parallel compile jobs, default at most 4), ZELK_BENCH_PYTHON (interpreter
+# of bench/python_peers.py, default /usr/bin/python3).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
