@@ -8,11 +8,15 @@
 #   make docs    the API reference, build/linux-x64/docs/html/index.html
 #   make fuzz    run the fuzz targets, FUZZ_SECONDS each (default 600)
 #   make bench   run the benchmarks
+#   make python  build the x86-64 library and the Python wheel around it
+#                (build/python/zelkimageutils-VERSION-py3-none-linux_x86_64.whl)
 #   make clean   remove every build
 JOBS ?= $(shell nproc)
 DEMO_BUILD := build/linux-x64
 
-.PHONY: test demo package docs bench fuzz clean
+PYTHON ?= /usr/bin/python3
+
+.PHONY: test demo package docs bench fuzz python clean
 
 test:
 	bash tools/install-deps.sh test
@@ -41,6 +45,12 @@ fuzz:
 
 bench:
 	bash bench/run.sh
+
+python:
+	bash tools/install-deps.sh python
+	cmake --preset linux-x64
+	cmake --build --preset linux-x64 --target ZelkImageUtils -j $(JOBS)
+	$(PYTHON) python/build_wheel.py build/linux-x64/libZelkImageUtils.so build/python
 
 clean:
 	rm -rf build

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # make bench: install what is missing, build the benchmark in release mode
 # in build/bench, run it on one pinned core, and regenerate
-# docs/benchmarks.md and docs/benchmarks.png.
+# docs/benchmarks.md and docs/benchmarks.png; then the tool beside ffmpeg
+# and the Python package beside cv2 and Pillow.
 #
 # Knobs (environment): ZELK_BENCH_CPU (core to pin to; default the highest
 # core this shell may use), ZELK_BENCH_MIN_TIME (seconds per repetition,
 # default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_FILTER (Google
 # Benchmark regex; a filtered run still rewrites the page), ZELK_BENCH_JOBS
-# (parallel compile jobs, default at most 4).
+# (parallel compile jobs, default at most 4), ZELK_BENCH_PYTHON (interpreter
+# of bench/python_peers.py, default /usr/bin/python3).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,4 +44,8 @@ python3 bench/report.py --json "$build/results.json" --markdown docs/benchmarks.
 gnuplot -e "datafile='$build/plot.dat'; outfile='docs/benchmarks.png'" bench/plot.gp
 # The command-line tool on whole clips beside ffmpeg, on several cores.
 bash bench/tool_frames.sh "$build" >>docs/benchmarks.md
+# The Python package (python/, on this build's library) beside cv2 and
+# Pillow, from Debian's interpreter, which has their packages.
+"${ZELK_BENCH_PYTHON:-/usr/bin/python3}" bench/python_peers.py --library "$build/libZelkImageUtils.so" \
+  --cpu "$cpu" --min-time "$min_time" --repetitions "$repetitions" >>docs/benchmarks.md
 echo "bench: wrote docs/benchmarks.md and docs/benchmarks.png"

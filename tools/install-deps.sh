@@ -5,6 +5,7 @@
 #   tools/install-deps.sh demo    the x86-64 build and its demonstration
 #   tools/install-deps.sh docs    the x86-64 build and the API reference
 #   tools/install-deps.sh bench   the benchmarks against other libraries
+#   tools/install-deps.sh python  the x86-64 build and the Python wheel
 # Idempotent: installs only what is missing and asks apt for nothing when
 # everything is there already.
 set -euo pipefail
@@ -23,7 +24,9 @@ case "$kind" in
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
               g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
               ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14
-              doxygen dpkg-dev lintian libc6:i386)
+              doxygen dpkg-dev lintian libc6:i386
+              python3-setuptools python3-wheel python3-pip python3-venv python3-pytest python3-dask
+              python3-distributed python3-pil mono-mcs mono-runtime)
     ;;
   docs)
     packages=("${common[@]}" doxygen)
@@ -33,10 +36,13 @@ case "$kind" in
     ;;
   bench)
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
-              python3 util-linux ffmpeg)
+              python3 util-linux ffmpeg python3-numpy python3-opencv python3-pil)
+    ;;
+  python)
+    packages=("${common[@]}" python3 python3-setuptools python3-wheel python3-pip)
     ;;
   *)
-    echo "usage: $0 [test|demo|docs|bench]" >&2
+    echo "usage: $0 [test|demo|docs|bench|python]" >&2
     exit 2
     ;;
 esac
