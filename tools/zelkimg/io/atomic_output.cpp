@@ -85,14 +85,11 @@ std::string ResolveTarget(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-// An existing target keeps its permissions; a new one gets what open()
-// would give it under the umask.
-mode_t ModeFor(const std::string& target) {
+// An existing target keeps its permissions.
+mode_t ModeFor(const std::string& target, unsigned newFileMode) {
     struct stat info;
     if (stat(target.c_str(), &info) == 0) return info.st_mode & 0777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return newFileMode & 0777;
 }
 
 }  // namespace
@@ -151,7 +148,14 @@ int CheckOutputTarget(const std::string& output, const std::string& input, std::
     return ExitOk;
 }
 
-int BeginOutput(const std::string& path, PendingOutput* output, std::string* error) {
+unsigned NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int BeginOutput(const std::string& path, unsigned newFileMode, PendingOutput* output,
+                std::string* error) {
     InstallHandlers();
     output->targetPath = ResolveTarget(path);
     output->stream = nullptr;
@@ -170,7 +174,7 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
     }
     output->tempPath = name;
     output->signalSlot = ArmTemp(name);
-    if (fchmod(fd, ModeFor(output->targetPath)) != 0 ||
+    if (fchmod(fd, ModeFor(output->targetPath, newFileMode)) != 0 ||
         (output->stream = fdopen(fd, "wb")) == nullptr) {
         *error = "cannot prepare " + name + ": " + SystemError(errno);
         close(fd);

@@ -25,7 +25,14 @@ struct PendingOutput {
 // Returns ExitOk when the output can be written.
 int CheckOutputTarget(const std::string& output, const std::string& input, std::string* error);
 
-int BeginOutput(const std::string& path, PendingOutput* output, std::string* error);
+// The permissions of a new output: 0666 less the umask. The umask can only
+// be read by setting it, for every thread at once, so this runs once, while
+// the process has a single thread, and the value is passed down.
+unsigned NewFileMode();
+
+// newFileMode: what a new file gets (an existing target keeps its own).
+int BeginOutput(const std::string& path, unsigned newFileMode, PendingOutput* output,
+                std::string* error);
 // Flushes, syncs and renames into place; on failure discards.
 int CommitOutput(PendingOutput* output, std::string* error);
 void DiscardOutput(PendingOutput* output);
