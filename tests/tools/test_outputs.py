@@ -3,8 +3,10 @@ gives, however many threads write; names of any legal length; and nothing
 left in the folder by a run that was killed."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import png_codec
@@ -60,6 +62,94 @@ class Permissions(CliCase):
                 self.zelkimg("resize", "in.png", "out.png", "--size", "2x2")
                 self.assertEqual(modes(self.dir)["out.png"], mode)
                 self.assertEqual(png_codec.decode_rgb(self.read("out.png"))[:2], (2, 2))
+
+
+
+class LongNames(CliCase):
+    def test_names_of_255_bytes_are_written_and_replaced(self):
+        # The longest name a folder takes; a temporary name built from it
+        # would be longer than any folder takes.
+        self.write("in.png", png_codec.encode_rgb(4, 4, random_bytes(48, seed=9)))
+        self.write("i" * 251 + ".png", self.read("in.png"))
+        self.write("clip.y4m", y4m_clip(4, 4, 1)[0])
+        png, rgb = "n" * 251 + ".png", "r" * 251 + ".rgb"
+        for _ in ("new", "replaced"):
+            self.zelkimg("resize", "in.png", png, "--size", "2x2")
+            self.zelkimg("convert", "clip.y4m", rgb)
+            os.mkdir(self.path("out"))
+            self.zelkimg("resize", "i" * 251 + ".png", "--out-dir", "out", "--size", "3x3")
+            self.assertEqual(png_codec.decode_rgb(self.read("out/" + "i" * 251 + ".png"))[:2],
+                             (3, 3))
+            shutil.rmtree(self.path("out"))
+        self.assertEqual(png_codec.decode_rgb(self.read(png))[:2], (2, 2))
+        self.assertEqual(len(self.read(rgb)), 4 * 4 * 3)
+        self.assert_folder(["in.png", "i" * 251 + ".png", "clip.y4m", png, rgb])
+
+
+class KilledRuns(CliCase):
+    def writing_child(self, output):
+        """zelkimg converting frames from a pipe into one file, stopped
+        while that file is open: (child, pipe to its input)."""
+        header, frames = b"YUV4MPEG2 W64 H64 C420\n", y4m_clip(64, 64, 3)[1]
+        child = subprocess.Popen([ZELKIMG, "convert", "-", output, "--range", "full",
+                                  "--threads", "1"],
+                                 cwd=self.dir, stdin=subprocess.PIPE,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        child.stdin.write(header + b"".join(b"FRAME\n" + f for f in frames))
+        child.stdin.flush()
+        fd_folder = "/proc/%d/fd" % child.pid
+        for _ in range(1000):
+            links = []
+            for fd in os.listdir(fd_folder):
+                try:
+                    links.append(os.readlink(os.path.join(fd_folder, fd)))
+                except OSError:
+                    pass
+            if any(link.startswith(self.dir + "/") for link in links):
+                return child
+            time.sleep(0.01)
+        child.kill()
+        self.fail("zelkimg never opened its output")
+
+    def test_a_kill_in_the_middle_of_a_write_leaves_nothing_behind(self):
+        # Nothing has a name until the output is complete; where the
+        # filesystem cannot make unnamed files, the killed run's temporary
+        # file carries its process number, and the next run removes it.
+        self.write("clip.y4m", y4m_clip(4, 4, 1)[0])
+        for old in (None, b"the previous contents"):
+            with self.subTest(old_output=old is not None):
+                if old:
+                    self.write("out.rgb", old)
+                child = self.writing_child("out.rgb")
+                child.kill()
+                child.wait()
+                child.stdin.close()
+                self.assertEqual(child.returncode, -signal.SIGKILL)
+                kept = ["clip.y4m"] + (["out.rgb"] if old else [])
+                left = [n for n in os.listdir(self.dir) if n not in kept]
+                self.assertTrue(all(n.startswith(".zelkimg-%d-" % child.pid) for n in left), left)
+                if old:
+                    self.assertEqual(self.read("out.rgb"), old)
+                self.zelkimg("convert", "clip.y4m", "out.rgb")
+                self.assert_folder(["clip.y4m", "out.rgb"])
+                self.assertEqual(len(self.read("out.rgb")), 4 * 4 * 3)
+                os.remove(self.path("out.rgb"))
+
+    def test_a_later_run_removes_what_killed_runs_left(self):
+        finished = subprocess.Popen(["true"])
+        finished.wait()
+        gone, alive = ".zelkimg-%d-Ab12Cd" % finished.pid, ".zelkimg-%d-Ab12Cd" % os.getpid()
+        others = [alive, ".zelkimg-notes", ".zelkimg-%d-longer-suffix" % finished.pid]
+        for name in [gone] + others:
+            self.write(name, b"left behind")
+        self.write("in.png", png_codec.encode_rgb(4, 4, random_bytes(48, seed=9)))
+        self.zelkimg("resize", "in.png", "out.png", "--size", "2x2")
+        self.assert_folder(["in.png", "out.png"] + others)
+        os.mkdir(self.path("frames"))
+        self.write("frames/" + gone, b"left behind")
+        self.write("clip.y4m", y4m_clip(4, 4, 2)[0])
+        self.zelkimg("convert", "clip.y4m", "frames/f_%d.png")
+        self.assertEqual(sorted(os.listdir(self.path("frames"))), ["f_0.png", "f_1.png"])
 
 
 if __name__ == "__main__":

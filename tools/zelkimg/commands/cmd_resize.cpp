@@ -230,6 +230,7 @@ int ResizeBatch(const ParsedArgs& args, const std::vector<std::string>& inputs,
     }
     int status = PrepareOutDir(dir);
     if (status != ExitOk) return status;
+    RemoveStaleTemporaries(outputs.front());
     std::vector<int> statuses(inputs.size(), ExitOk);
     std::vector<int> done(inputs.size(), 0);
     WorkerPool pool;
@@ -275,6 +276,7 @@ int RunResize(int argc, char** argv) {
     if (!ChooseOutputSpec(args, args.positional[1], &spec, &error)) {
         return ReportUsage("resize", error);
     }
+    RemoveStaleTemporaries(args.positional[1]);
     return ResizeFile(args.positional[0], args.positional[1], spec, settings, false);
 }
 
