@@ -81,7 +81,7 @@ struct ResizeSettings {
 };
 
 // Raw BGR output of an RGB picture swaps the outer bytes of each pixel.
-void SwapRedAndBlue(std::vector<uint8_t>* pixels) {
+void SwapRedAndBlue(PictureBytes* pixels) {
     for (size_t i = 0; i + 2 < pixels->size(); i += 3) std::swap((*pixels)[i], (*pixels)[i + 2]);
 }
 

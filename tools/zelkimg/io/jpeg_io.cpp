@@ -283,9 +283,8 @@ int ReadJpegStream(FILE* file, const uint8_t* prefix, size_t prefixLength, int64
         image->width = static_cast<int32_t>(cinfo.output_width);
         image->height = static_cast<int32_t>(cinfo.output_height);
         const size_t rowBytes = size_t{3} * cinfo.output_width;
-        ok = ReserveBuffer(&image->pixels, int64_t(rowBytes * cinfo.output_height), error);
+        ok = ResizeBuffer(&image->pixels, int64_t(rowBytes * cinfo.output_height), error);
         for (size_t y = 0; ok && y < cinfo.output_height; ++y) {
-            image->pixels.resize(rowBytes * (y + 1));
             ok = ReadRow(&cinfo, image->pixels.data() + rowBytes * y);
             if (!ok) *error = JpegProblem(errors);
         }

@@ -102,21 +102,20 @@ int ReadEnd(png_structp png) {
     return 1;
 }
 
-// Stores the rows as they are decoded: the buffer's memory is reserved but
-// only written, and so committed, row by row, so a file that declares a
-// huge size and ends early fails after the little it holds.
+// Stores the rows as they are decoded into a picture whose memory is
+// committed only as rows are written (also by the passes of an interlaced
+// file), so a file that declares a huge size and ends early fails after
+// the little it holds.
 int ReadRowsAsTheyCome(png_structp png, int interlaced, RgbImage* image, std::string* error) {
     const size_t rowBytes = size_t{3} * static_cast<size_t>(image->width);
     const size_t height = static_cast<size_t>(image->height);
-    if (!ReserveBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
+    if (!ResizeBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
     if (interlaced) {
-        image->pixels.resize(rowBytes * height);
         std::vector<png_bytep> rows(height);
         for (size_t y = 0; y < height; ++y) rows[y] = image->pixels.data() + rowBytes * y;
         return ReadAllRows(png, rows.data());
     }
     for (size_t y = 0; y < height; ++y) {
-        image->pixels.resize(rowBytes * (y + 1));
         if (!ReadOneRow(png, image->pixels.data() + rowBytes * y)) return 0;
     }
     return ReadEnd(png);
