@@ -14,10 +14,12 @@ common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config lib
 case "$kind" in
   test)
     # clang-tools-14 (clang-cl), lld-14 (lld-link) and llvm-14 (llvm-dlltool,
-    # llvm-readobj) build and check the MSVC-ABI host and import libraries.
+    # llvm-readobj) build and check the MSVC-ABI host and import libraries;
+    # libjpeg-turbo-progs (cjpeg, djpeg, jpegtran) makes and checks the
+    # progressive, arithmetic-coded and damaged JPEG files of the tool's tests.
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
               g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
-              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
+              ffmpeg libjpeg-turbo-progs clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
     ;;
   demo)
     packages=("${common[@]}")

@@ -35,10 +35,14 @@ void ClosePath(const std::string& path) {
 // PNG or JPEG, as the tool tells them apart; the pixel limit keeps a
 // declared size from costing the fuzzer more than a few megabytes.
 void ReadPicture(const std::string& path) {
+    zelkimg::MemoryBudget budget;
+    zelkimg::InitMemoryBudget(&budget, zelkimg::kDefaultMaxMemory);
+    zelkimg::MemoryLoan loan;
     zelkimg::RgbImage image;
     zelkimg::PictureNotes notes;
     std::string error;
-    zelkimg::ReadPictureFile(path, int64_t(1) << 22, &image, &notes, &error);
+    zelkimg::ReadPictureFile(path, {int64_t(1) << 22, &budget, false}, &loan, &image, &notes,
+                             &error);
 }
 
 // The stream header, then up to three frames.

@@ -11,6 +11,7 @@ import png_codec
 from media_tools import ffmpeg
 
 CJPEG = shutil.which("cjpeg")
+DJPEG = shutil.which("djpeg")
 JPEGTRAN = shutil.which("jpegtran")
 SIG = b"\x89PNG\r\n\x1a\n"
 # Markers without a length: SOI, EOI, TEM and the restart markers.
@@ -21,8 +22,8 @@ _FRAME_HEADERS = {0xC0, 0xC1, 0xC2, 0xC3, 0xC9, 0xCA, 0xCB}
 def need_jpeg_tools(case):
     # Installed by tools/install-deps.sh test (libjpeg-turbo-progs); missing,
     # the test fails rather than passing unseen.
-    case.assertIsNotNone(CJPEG, "cjpeg is not installed (tools/install-deps.sh test)")
-    case.assertIsNotNone(JPEGTRAN, "jpegtran is not installed (tools/install-deps.sh test)")
+    for tool, name in ((CJPEG, "cjpeg"), (DJPEG, "djpeg"), (JPEGTRAN, "jpegtran")):
+        case.assertIsNotNone(tool, name + " is not installed (tools/install-deps.sh test)")
 
 
 def _run(command, data):
@@ -46,6 +47,22 @@ def cjpeg(picture, *args):
 
 def jpegtran(jpeg, *args):
     return _run([JPEGTRAN] + list(args), jpeg)
+
+
+def djpeg_rgb(jpeg):
+    """(status, packed RGB) of libjpeg's own decoder, which goes on past
+    damage with a warning (status 2) and gives up on worse (status 1)."""
+    run = subprocess.run([DJPEG, "-ppm"], input=jpeg, capture_output=True, timeout=120)
+    if run.returncode == 1:
+        return 1, b""
+    data, fields, pos = run.stdout, 0, 0
+    while fields < 4:  # P6, width, height, maximum; then one whitespace byte
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields += 1
+    return run.returncode, data[pos + 1:]
 
 
 def markers(jpeg):

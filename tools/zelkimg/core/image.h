@@ -56,6 +56,7 @@ struct RgbImage {
 struct PictureNotes {
     std::string conversion;  // e.g. "palette expanded to RGB, alpha channel dropped"
     std::string colour;      // colour information not carried over, e.g. "gAMA, iCCP"
+    std::string damage;      // what was wrong with data decoded anyway (lenient reads)
 };
 
 // PNG readers and writers refuse sides beyond a million pixels by default.
