@@ -15,13 +15,9 @@ std::string ImageSizeLimitText() {
 }
 
 int ResizeBuffer(PictureBytes* buffer, int64_t bytes, std::string* error) {
-    try {
-        buffer->resize(static_cast<size_t>(bytes));
-    } catch (const std::bad_alloc&) {
-        *error = "out of memory for " + std::to_string(bytes) + " bytes";
-        return 0;
-    }
-    return 1;
+    if (buffer->Allocate(static_cast<size_t>(bytes))) return 1;
+    *error = "out of memory for " + std::to_string(bytes) + " bytes";
+    return 0;
 }
 
 int AllocatePixels(PixelBuffer* buffer, int64_t bytes, std::string* error) {

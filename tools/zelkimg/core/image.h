@@ -3,48 +3,42 @@
 // it allocates.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace zelkimg {
 
-// Pictures take memory only as their rows are written. calloc gives a large
-// block as fresh pages of zeros that cost nothing until touched, and sizing
-// the vector leaves the bytes as they are instead of writing zeros over
-// every page; so a file that declares a huge size and ends early costs what
-// it delivered.
-template <typename T>
-struct UntouchedAllocator {
-    using value_type = T;
-    UntouchedAllocator() = default;
-    template <typename U>
-    UntouchedAllocator(const UntouchedAllocator<U>&) {}
-    T* allocate(size_t count) {
-        void* block = std::calloc(count, sizeof(T));
-        if (block == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t) { std::free(block); }
-    template <typename U>
-    void construct(U* at) {
-        ::new (static_cast<void*>(at)) U;  // left as calloc made it: zero
-    }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
+// The bytes of a picture, which take memory only as they are written: calloc
+// gives a large block as fresh pages of zeros that cost nothing until
+// touched, and nothing is written when the block is made (a vector would
+// construct every byte). So a file that declares a huge size and ends
+// early costs what it delivered.
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
 };
-template <typename T, typename U>
-bool operator==(const UntouchedAllocator<T>&, const UntouchedAllocator<U>&) { return true; }
-template <typename T, typename U>
-bool operator!=(const UntouchedAllocator<T>&, const UntouchedAllocator<U>&) { return false; }
 
-using PictureBytes = std::vector<uint8_t, UntouchedAllocator<uint8_t>>;
+class PictureBytes {
+public:
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    uint8_t& operator[](size_t i) { return bytes_[i]; }
+    const uint8_t& operator[](size_t i) const { return bytes_[i]; }
+    // A new block of `size` zero bytes in place of the old one; 0, with the
+    // buffer left empty, when the memory is not there.
+    int Allocate(size_t size) {
+        bytes_.reset(static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1)));
+        size_ = bytes_ != nullptr ? size : 0;
+        return bytes_ != nullptr;
+    }
+
+private:
+    std::unique_ptr<uint8_t[], FreeBytes> bytes_;
+    size_t size_ = 0;
+};
 
 struct RgbImage {
     int32_t width;
