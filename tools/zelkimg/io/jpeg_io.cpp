@@ -7,6 +7,7 @@
 #include <jerror.h>
 
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 
@@ -20,7 +21,7 @@ namespace {
 
 // Why decoding stopped, for the message.
 enum JpegFailure {
-    FailCorrupt,      // libjpeg's error: a corrupt, truncated or unsupported file
+    FailError,        // an error: a corrupt, cut-off or unsupported file, a failed write
     FailLostData,     // pixels missing or wrong (a warning libjpeg would go on past)
     FailRefused,      // a limit: the message says which
     FailOutOfMemory,
@@ -58,7 +59,7 @@ struct JpegErrors {
         Fail(cinfo, FailRefused, text);
     }
     cinfo->err->format_message(cinfo, text);
-    Fail(cinfo, FailCorrupt, text);
+    Fail(cinfo, FailError, text);
 }
 
 // Warnings that mean pixels are missing or wrong fail the file, or a
@@ -78,7 +79,7 @@ void SetUpErrors(JpegErrors* errors) {
     errors->pub.error_exit = OnJpegError;
     errors->pub.emit_message = OnJpegMessage;
     errors->message[0] = '\0';
-    errors->failure = FailCorrupt;
+    errors->failure = FailError;
     errors->lenient = 0;
     errors->damage[0] = '\0';
     errors->budget = 0;
@@ -141,11 +142,11 @@ boolean FillInput(j_decompress_ptr cinfo) {
     const size_t got = std::fread(source->buffer, 1, sizeof source->buffer, source->file);
     if (got == 0) {
         j_common_ptr common = reinterpret_cast<j_common_ptr>(cinfo);
-        if (std::ferror(source->file)) Fail(common, FailCorrupt, std::strerror(errno));
+        if (std::ferror(source->file)) Fail(common, FailError, std::strerror(errno));
         // A cut-off file read leniently ends as libjpeg's own readers end
         // one: with a warning and an end marker, the missing rows grey.
         const int lenient = reinterpret_cast<JpegErrors*>(cinfo->err)->lenient;
-        if (!source->headerDone) Fail(common, FailCorrupt, "the file ends early");
+        if (!source->headerDone) Fail(common, FailError, "the file ends early");
         if (!source->rowsDone && !lenient) Fail(common, FailLostData, "the file ends early");
         if (!source->rowsDone) WARNMS(cinfo, JWRN_JPEG_EOF);
         static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
@@ -207,7 +208,7 @@ int ReadHeader(j_decompress_ptr cinfo) {
     jpeg_save_markers(cinfo, kIccMarker, 12);
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
-        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailCorrupt, "CMYK JPEG files are not supported");
+        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailError, "CMYK JPEG files are not supported");
     }
     cinfo->out_color_space = JCS_RGB;
     return 1;
@@ -218,7 +219,7 @@ int StartDecoding(j_decompress_ptr cinfo) {
     if (setjmp(errors->jump)) return 0;
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != 3) {
-        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailCorrupt,
+        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailError,
              "pixel layout not convertible to 8-bit RGB");
     }
     return 1;
@@ -230,7 +231,7 @@ int ReadRow(j_decompress_ptr cinfo, uint8_t* row) {
     JSAMPROW rows[1] = {row};
     // The source never suspends, so each call yields a row.
     if (jpeg_read_scanlines(cinfo, rows, 1) != 1) {
-        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailCorrupt, "no row decoded");
+        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailError, "no row decoded");
     }
     return 1;
 }
@@ -252,7 +253,8 @@ int BorrowForDecoding(j_decompress_ptr cinfo, const DecodeLimits& limits, Memory
                              std::to_string(cinfo->image_height) + " picture" +
                              (KeepsAllCoefficients(cinfo) ? " with all its coefficients" : "");
     if (!BorrowMemory(limits.memory, picture + DecoderBytes(cinfo), what, loan, error)) return 0;
-    cinfo->mem->max_memory_to_use = static_cast<long>(limits.memory->total - picture);
+    const int64_t left = limits.memory->total - picture;
+    cinfo->mem->max_memory_to_use = left < LONG_MAX ? static_cast<long>(left) : LONG_MAX;
     return 1;
 }
 
@@ -283,7 +285,7 @@ void InitDestination(j_compress_ptr cinfo) {
 void WriteOut(j_compress_ptr cinfo, size_t bytes) {
     JpegDestination* dest = reinterpret_cast<JpegDestination*>(cinfo->dest);
     if (std::fwrite(dest->buffer, 1, bytes, dest->file) != bytes) {
-        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailCorrupt, std::strerror(errno));
+        Fail(reinterpret_cast<j_common_ptr>(cinfo), FailError, std::strerror(errno));
     }
 }
 

@@ -233,6 +233,7 @@ int DecodeOpenFile(PngStream* stream, const DecodeLimits& limits, MemoryLoan* lo
             ok = 1;
         } else if (!ok && error->empty()) {
             *error = PngProblem(*stream);
+            if (!OutOfMemory(*stream)) *error += "; --lenient keeps the rows read";
         } else if (ok && limits.lenient && stream->warning[0] != '\0') {
             notes->damage = DamageText(*stream, rowsRead, image->height, interlaced);
         }
