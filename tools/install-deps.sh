@@ -16,14 +16,16 @@ common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config lib
 case "$kind" in
   test)
     # clang-tools-14 (clang-cl), lld-14 (lld-link) and llvm-14 (llvm-dlltool,
-    # llvm-readobj) build and check the MSVC-ABI host and import libraries.
+    # llvm-readobj) build and check the MSVC-ABI host and import libraries;
+    # libjpeg-turbo-progs (cjpeg, djpeg, jpegtran) makes and checks the
+    # progressive, arithmetic-coded and damaged JPEG files of the tool's tests.
     # The packages (make package, and their tests): doxygen writes the API
     # reference, dpkg-dev's dpkg-shlibdeps computes the Debian packages'
     # dependencies (for the i386 library from libc6:i386), lintian checks
     # them.
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
               g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
-              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14
+              ffmpeg libjpeg-turbo-progs clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14
               doxygen dpkg-dev lintian libc6:i386
               python3-setuptools python3-wheel python3-pip python3-venv python3-pytest python3-dask
               python3-distributed python3-pil mono-mcs mono-runtime)

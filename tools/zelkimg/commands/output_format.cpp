@@ -66,6 +66,7 @@ int ChooseOutputSpec(const ParsedArgs& args, const std::string& output, OutputSp
         return 0;
     }
     spec->quality = kDefaultJpegQuality;
+    spec->newFileMode = args.newFileMode;
     const std::string* quality = FindOption(args, "--quality");
     if (quality != nullptr && spec->format != OutputJpeg) {
         *error = "--quality is for JPEG output only";

@@ -17,7 +17,8 @@ enum OutputFormat {
 
 struct OutputSpec {
     OutputFormat format;
-    int quality;  // JPEG only
+    int quality;           // JPEG only
+    unsigned newFileMode;  // permissions of a file that did not exist (NewFileMode)
 };
 
 // What a write returns: done, failed with *error set, or stopped because
