@@ -22,7 +22,8 @@ case "$kind" in
     # The packages (make package, and their tests): doxygen writes the API
     # reference, dpkg-dev's dpkg-shlibdeps computes the Debian packages'
     # dependencies (for the i386 library from libc6:i386), lintian checks
-    # them.
+    # them; dpkg-dev also unpacks the Debian sources of the codecs
+    # zelkimg.exe links (tools/build-windows-codecs.sh).
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
               g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
               ffmpeg libjpeg-turbo-progs clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14
@@ -59,6 +60,22 @@ need_update=0
 # wine32 is the i386 half of Wine; the 32-bit DLL runs on it.
 if [ "$kind" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${as_root[@]}" dpkg --add-architecture i386
+  need_update=1
+fi
+
+# zelkimg.exe is linked with libpng, zlib and libjpeg-turbo cross-built from
+# Debian's sources of the versions installed here; apt-get source needs
+# source lists.
+source_list=/etc/apt/sources.list.d/debian-sources.sources
+if [ "$kind" = test ] && ! grep -Eqs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list \
+    /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
+  "${as_root[@]}" tee "$source_list" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
   need_update=1
 fi
 

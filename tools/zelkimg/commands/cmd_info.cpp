@@ -1,12 +1,11 @@
 // zelkimg info: what the library is and what it runs on this processor.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <string>
 
 #include "ZelkImageUtils.h"
 #include "commands/cli_args.h"
 #include "commands/commands.h"
+#include "commands/library_file.h"
 #include "core/report.h"
 #include "core/tier_text.h"
 #include "cpu/cpu_probe.h"
@@ -39,15 +38,6 @@ const FeatureName kFeatures[] = {
     {zelk::CpuFeatureAvxOsSaved, "AVX-state-saved-by-OS"},
     {zelk::CpuFeatureAvx2Group, "AVX2+FMA+BMI1+BMI2"},
 };
-
-std::string LibraryFile() {
-    Dl_info where;
-    if (dladdr(reinterpret_cast<void*>(&GetMajorVersion), &where) == 0 ||
-        where.dli_fname == nullptr) {
-        return "(unknown)";
-    }
-    return where.dli_fname;
-}
 
 std::string FeatureList(zelk::CpuFeatureMask mask, bool present) {
     std::string list;

@@ -1,8 +1,5 @@
 // zelkimg resize: PNG or JPEG pictures in, the resized pictures out; one
 // file, or a batch into a folder on several threads.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -16,9 +13,11 @@
 #include "commands/output_format.h"
 #include "commands/target_size.h"
 #include "core/memory_budget.h"
+#include "core/path_name.h"
 #include "core/report.h"
 #include "core/size_limit.h"
 #include "io/atomic_output.h"
+#include "io/file_system.h"
 #include "io/image_output.h"
 #include "io/picture_input.h"
 #include "jobs/antialias_resize.h"
@@ -99,11 +98,6 @@ void SwapRedAndBlue(PictureBytes* pixels) {
 
 std::string SizeText(int64_t width, int64_t height) {
     return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Resizes one file; reports its own errors. An impossible target size is a
@@ -215,14 +209,15 @@ int ReadSettings(const ParsedArgs& args, ResizeSettings* settings) {
 
 // Creates the batch's folder when it is missing; returns ExitOk or the error reported.
 int PrepareOutDir(const std::string& dir) {
-    struct stat info;
-    if (stat(dir.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return ExitOk;
+    int error = 0;
+    const PathKind kind = KindOfPath(dir, &error);
+    if (kind == PathFolder) return ExitOk;
+    if (kind == PathOther) {
         ReportFileError(dir, "is not a folder");
         return ExitFailed;
     }
-    if (mkdir(dir.c_str(), 0777) != 0) {
-        ReportFileError(dir, "cannot create the folder: " + SystemError(errno));
+    if (!MakeFolder(dir, &error)) {
+        ReportFileError(dir, "cannot create the folder: " + SystemError(error));
         return ExitFailed;
     }
     return ExitOk;
@@ -235,7 +230,7 @@ int ResizeBatch(const ParsedArgs& args, const std::vector<std::string>& inputs,
     std::set<std::string> seen;
     std::string error;
     for (const std::string& input : inputs) {
-        const std::string name = BaseName(input);
+        const std::string name = FileNameOf(input);
         if (name.empty() || name == "." || name == ".." || input == "-") {
             return ReportUsage("resize", "'" + input + "' names no file to write into " + dir);
         }

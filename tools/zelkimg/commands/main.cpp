@@ -1,10 +1,10 @@
 // zelkimg: try ZelkImageUtils on your own files.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "commands/commands.h"
+#include "commands/process_setup.h"
 #include "core/report.h"
 #include "core/version_text.h"
 
@@ -40,6 +40,7 @@ void PrintUsage(FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zelkimg::PrepareProcess(&argc, &argv);
     if (argc < 2) {
         PrintUsage(stderr);
         return ExitUsage;
@@ -54,9 +55,6 @@ int main(int argc, char** argv) {
         zelkimg::PrintVersion(stdout);
         return ExitOk;
     }
-    // A reader that closes its end of a pipe makes writes fail with EPIPE,
-    // which the writers handle, instead of killing the process.
-    std::signal(SIGPIPE, SIG_IGN);
     for (const Command& command : kCommands) {
         if (std::strcmp(name, command.name) != 0) continue;
         try {

@@ -1,9 +1,5 @@
 #include "io/image_output.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "core/report.h"
@@ -24,17 +20,6 @@ int WriteImageStream(FILE* stream, const OutputSpec& spec, const uint8_t* pixels
     case OutputBgr: return WriteRawStream(stream, pixels, width, height, error);
     }
     return 0;
-}
-
-int StdoutFailure() {
-    struct stat info;
-    if (fstat(STDOUT_FILENO, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
-        return WriteFailed;
-    }
-    // A pipe without a reader polls as an error.
-    pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0) return WriteReaderGone;
-    return WriteFailed;
 }
 
 int WriteImageFile(const std::string& path, const OutputSpec& spec, const uint8_t* pixels,
