@@ -45,11 +45,13 @@ foreach(file IN LISTS required)
   endif()
 endforeach()
 if(EXISTS ${root}/bin/zelkimg.exe)
-  file(GLOB third_party ${root}/licenses/*)
-  if(third_party STREQUAL "")
-    message(FATAL_ERROR "${ZIP} carries zelkimg.exe without the licences of what it links in "
-      "(licenses/)")
-  endif()
+  # zlib, libpng and libjpeg-turbo (its own licence and the IJG's).
+  foreach(file IN ITEMS zlib.txt libpng.txt libjpeg-turbo.md libjpeg-turbo-README.ijg.txt)
+    if(NOT EXISTS ${root}/licenses/${file})
+      message(FATAL_ERROR "${ZIP} carries zelkimg.exe without licenses/${file}, the licence of "
+        "a library it links in")
+    endif()
+  endforeach()
 endif()
 file(READ ${SOURCE_DIR}/LICENSE source_license)
 file(READ ${root}/LICENSE zip_license)

@@ -2,13 +2,12 @@
 both tools in folders of their own holding the same files, and must give the
 same exit status, the same bytes on standard output and standard error, and
 the same files afterwards (nothing partial, nothing temporary). Then what
-only Windows has: names that differ in case or use backslashes, a process
-killed while it writes, and the installed bin folder alone in a new Wine
-prefix. Standard library only.
+only Windows has: names that differ in case or use backslashes, and a
+process killed while it writes. (The zip's zelkimg.exe in a new Wine prefix
+is checked with the zip, tests/packaging.) Standard library only.
 
 Environment: ZELKIMG_EXE, WINE, REFERENCE_ZELKIMG (the Linux build's),
-ZELK_SAMPLES, ZELK_TEST_TMP, ZELK_INSTALL_PREFIX (the installed Windows
-build, for FreshPrefix) and WINEPREFIX."""
+ZELK_SAMPLES, ZELK_TEST_TMP and WINEPREFIX."""
 import os
 import shutil
 import subprocess
@@ -250,38 +249,6 @@ class OnlyWindows(Folders):
             if value or time.monotonic() > deadline:
                 return value
             time.sleep(0.05)
-
-
-class FreshPrefix(Folders):
-    """The installed bin folder copied into an empty one: zelkimg.exe needs
-    nothing beside ZelkImageUtils.dll, in a Wine prefix with nothing else
-    installed."""
-
-    def test_the_bin_folder_alone_runs_in_a_new_prefix(self):
-        prefix = os.environ["ZELK_INSTALL_PREFIX"]
-        self.assertEqual(sorted(os.listdir(os.path.join(prefix, "licenses"))),
-                         ["libjpeg-turbo-README.ijg.txt", "libjpeg-turbo.md", "libpng.txt",
-                          "zlib.txt"])
-        bin_dir = os.path.join(self.dir, "bin")
-        shutil.copytree(os.path.join(prefix, "bin"), bin_dir)
-        env = dict(os.environ, WINEPREFIX=os.path.join(self.dir, "wine-prefix"))
-        subprocess.run([WINE, "wineboot", "--init"], env=env, check=True, capture_output=True,
-                       timeout=300)
-        try:
-            for args in (["resize", "testpattern.png", "out.png", "--size", "160x"],
-                         ["resize", "photo.jpg", "out.jpg", "--size", "x50", "--nearest"],
-                         ["convert", "clip.y4m", "f_%d.png", "--frames", "0-2"]):
-                with self.subTest(" ".join(args)):
-                    linux_dir = self.folder(args[0] + args[2] + " linux", [])
-                    windows_dir = self.folder(args[0] + args[2] + " windows", [])
-                    subprocess.run([REFERENCE] + args, cwd=linux_dir, check=True)
-                    run = subprocess.run([WINE, os.path.join(bin_dir, "zelkimg.exe")] + args,
-                                         cwd=windows_dir, env=env, capture_output=True, timeout=120)
-                    self.assertEqual((run.returncode, run.stderr), (0, b""))
-                    self.assertEqual(differences(folder_contents(linux_dir),
-                                                 folder_contents(windows_dir)), [])
-        finally:
-            subprocess.run(["wineserver", "-k"], env=env)
 
 
 if __name__ == "__main__":
