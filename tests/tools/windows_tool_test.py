@@ -87,6 +87,8 @@ CASES = [
     ("help", ["--help"], None, []),
     ("resize help", ["resize", "--help"], None, []),
     ("convert help", ["convert", "--help"], None, []),
+    ("info help", ["info", "--help"], None, []),
+    ("bench help", ["bench", "--help"], None, []),
     ("version", ["--version"], None, []),
 ]
 
@@ -177,11 +179,23 @@ class SameAsLinux(Folders):
                 self.assertEqual(differences(folder_contents(linux_dir),
                                              folder_contents(windows_dir)), [], what)
 
+    def test_info_probes_the_same_processor(self):
+        # All but the library's file: the features and the tier the DLL's
+        # probe finds are the Linux library's on the same machine.
+        linux = subprocess.run([REFERENCE, "info"], capture_output=True, text=True, check=True)
+        windows = subprocess.run([WINE, EXE, "info"], capture_output=True, text=True, check=True)
+        linux_lines = linux.stdout.splitlines()
+        windows_lines = windows.stdout.splitlines()
+        self.assertEqual([l for l in windows_lines if not l.startswith("library file:")],
+                         [l for l in linux_lines if not l.startswith("library file:")])
+        self.assertTrue(any(l.startswith("library file:") and l.endswith("\\ZelkImageUtils.dll")
+                            for l in windows_lines), windows.stdout)
+
     def test_closed_pipe_ends_quietly_with_status_1(self):
-        for tool in ([REFERENCE], [WINE, EXE]):
-            with self.subTest(tool[-1]):
-                folder = self.folder(os.path.basename(tool[-1]), [])
-                run = subprocess.Popen(tool + ["convert", "clip.y4m", "-", "--format", "rgb"],
+        for tool, fmt in [(t, f) for t in ([REFERENCE], [WINE, EXE]) for f in ("rgb", "png")]:
+            with self.subTest(tool=tool[-1], format=fmt):
+                folder = self.folder(os.path.basename(tool[-1]) + fmt, [])
+                run = subprocess.Popen(tool + ["convert", "clip.y4m", "-", "--format", fmt],
                                        cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 run.stdout.read(1000)
                 run.stdout.close()

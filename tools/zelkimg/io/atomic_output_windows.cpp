@@ -60,6 +60,38 @@ int SetDeleteOnClose(HANDLE file, bool remove) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// The stream over a new temporary file, which the system removes as the
+// stream closes unless KeepTemp says otherwise first. An errno value, or 0.
+int OpenRemovedStream(HANDLE file, FILE** stream) {
+    if (!SetDeleteOnClose(file, true)) {
+        const int failure = ErrnoOfWindowsError(GetLastError());
+        CloseHandle(file);
+        return failure;
+    }
+    // From here on, closing the descriptor or the stream closes the handle.
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
+    if (descriptor < 0) {
+        CloseHandle(file);
+        return EMFILE;
+    }
+    *stream = _fdopen(descriptor, "wb");
+    if (*stream != nullptr) return 0;
+    const int failure = errno;
+    _close(descriptor);
+    return failure;
+}
+
+// The data on the disk, and the file kept as its stream closes. An errno
+// value, or 0.
+int KeepTemp(FILE* stream) {
+    if (std::fflush(stream) != 0 || std::ferror(stream)) return errno != 0 ? errno : EIO;
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (!FlushFileBuffers(file) || !SetDeleteOnClose(file, false)) {
+        return ErrnoOfWindowsError(GetLastError());
+    }
+    return 0;
+}
+
 // The file a symbolic link names, as "C:\folder\name" (or "\\server\..."),
 // or the path itself when it is no link or names nothing.
 std::string ResolveTarget(const std::string& path) {
@@ -183,32 +215,18 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
         return 0;
     }
     output->tempPath = name;
-    if (!SetDeleteOnClose(file, true)) {
-        *error = "cannot prepare " + name + ": " + WindowsErrorText(GetLastError());
-        CloseHandle(file);
+    const int failure = OpenRemovedStream(file, &output->stream);
+    if (failure != 0) {
+        *error = "cannot prepare " + name + ": " + SystemError(failure);
         DiscardOutput(output);
-        return 0;
     }
-    // From here on, closing the descriptor or the stream closes the handle.
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY | _O_WRONLY);
-    if (descriptor < 0) CloseHandle(file);
-    if (descriptor < 0 || (output->stream = _fdopen(descriptor, "wb")) == nullptr) {
-        *error = "cannot prepare " + name + ": " + SystemError(errno);
-        if (descriptor >= 0) _close(descriptor);
-        DiscardOutput(output);
-        return 0;
-    }
-    return 1;
+    return failure == 0 ? 1 : 0;
 }
 
 int CommitOutput(PendingOutput* output, std::string* error) {
     FILE* stream = output->stream;
     output->stream = nullptr;
-    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    int failure = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream)) failure = errno != 0 ? errno : EIO;
-    if (failure == 0 && !FlushFileBuffers(file)) failure = ErrnoOfWindowsError(GetLastError());
-    if (failure == 0 && !SetDeleteOnClose(file, false)) failure = ErrnoOfWindowsError(GetLastError());
+    int failure = KeepTemp(stream);
     if (std::fclose(stream) != 0 && failure == 0) failure = errno;
     DWORD code = 0;
     if (failure == 0 && !MoveIntoPlace(output->tempPath, output->targetPath, &code)) {

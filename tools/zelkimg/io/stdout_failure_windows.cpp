@@ -7,12 +7,15 @@
 namespace zelkimg {
 
 // A pipe has no state to ask for its reader; the failed write itself said
-// so, as EPIPE from the C library or the system's error for a pipe that is
-// being closed or has been.
+// so. The C library reports a pipe whose reader has gone as EPIPE, or, for
+// the system's codes it has no errno value for (ERROR_NO_DATA,
+// ERROR_PIPE_NOT_CONNECTED), as EINVAL, which a write to a pipe gives for
+// nothing else.
 int StdoutFailure() {
+    const int error = errno;
     const DWORD code = GetLastError();
     if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_PIPE) return WriteFailed;
-    if (errno == EPIPE || code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE ||
+    if (error == EPIPE || error == EINVAL || code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE ||
         code == ERROR_PIPE_NOT_CONNECTED) {
         return WriteReaderGone;
     }
