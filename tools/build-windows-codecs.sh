@@ -24,7 +24,8 @@ jobs="${ZELK_JOBS:-$(nproc)}"
 packages=(zlib1g-dev libpng-dev libjpeg62-turbo-dev)
 versions=""
 for package in "${packages[@]}"; do
-  line="$(dpkg-query -W -f='${source:Package} ${source:Version}\n' "$package" 2>/dev/null | head -1)"
+  line="$(dpkg-query -W -f='${source:Package} ${source:Version}\n' "$package" 2>/dev/null | head -1)" ||
+    line=""
   if [ -z "$line" ]; then
     echo "build-windows-codecs: $package is not installed (tools/install-deps.sh test)" >&2
     exit 1
