@@ -53,7 +53,8 @@ apt_options=()
 # not reachable); versions.txt says which.
 while read -r source version; do
   [ -n "$source" ] || continue
-  if ! (cd "$work/sources" && apt-get "${apt_options[@]}" source -qq "$source=$version" >/dev/null 2>&1); then
+  if ! (cd "$work/sources" &&
+      apt-get "${apt_options[@]}" source -qq "$source=$version" >/dev/null 2>&1); then
     echo "build-windows-codecs: no sources of $source $version; taking the newest listed" >&2
     (cd "$work/sources" && apt-get "${apt_options[@]}" source -qq "$source" >/dev/null) || {
       echo "build-windows-codecs: apt-get source $source failed: are deb-src lines" \
@@ -71,8 +72,9 @@ jpeg_dir="$(source_dir libjpeg-turbo)"
 configure() {
   local name="$1" source="$2"
   shift 2
-  cmake -S "$source" -B "$work/build-$name" -G Ninja -Wno-dev -Wno-deprecated -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
+  cmake -S "$source" -B "$work/build-$name" -G Ninja -Wno-dev -Wno-deprecated \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    "$@" >/dev/null
 }
 
 # zlib: its static library only (the default build makes a DLL too).
