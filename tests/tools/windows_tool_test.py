@@ -38,6 +38,10 @@ CASES = [
      ["resize", "testpattern.png", "out.png", "--size", "13%", "--no-antialias"], None, []),
     ("an existing output is replaced", ["resize", "testpattern.png", "old.png", "--size", "20x20"],
      None, ["old.png=clip.y4m"]),
+    # 4194305 is past Linux's largest process number and no multiple of 4,
+    # as Windows' all are: no process has it.
+    ("what a killed run left is removed", ["resize", "testpattern.png", "out.png", "--size", "8x8"],
+     None, [".zelkimg-4194305-a1b2c3=clip.y4m"]),
     ("convert frames to numbered PNGs",
      ["convert", "clip.y4m", "f_%04d.png", "--frames", "2-5"], None, []),
     ("convert one frame, limited range, to JPEG",
@@ -244,7 +248,7 @@ class OnlyWindows(Folders):
             run.stdin.write(frame * 4)
             run.stdin.flush()
             temporary = self.wait_for(lambda: [n for n in os.listdir(folder)
-                                               if n.startswith(".out.rgb.zelkimg-")])
+                                               if n.startswith(".zelkimg-")])
             self.assertTrue(temporary, "the temporary file never appeared")
         finally:
             run.kill()

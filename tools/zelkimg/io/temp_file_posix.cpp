@@ -8,22 +8,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "core/report.h"
+#include "io/temp_name.h"
 
 namespace zelkimg {
 
 namespace {
 
-constexpr char kPrefix[] = ".zelkimg-";
-constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-constexpr size_t kSuffixLength = 6;
-
-std::string OwnNamePrefix(const std::string& folder) {
-    return folder + "/" + kPrefix + std::to_string(getpid()) + "-";
-}
+std::string OwnNamePrefix(const std::string& folder) { return TempNamePrefix(folder, getpid()); }
 
 // Without a privilege, an unnamed file can be linked only through /proc.
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -52,7 +46,7 @@ int LinkUnderOwnName(TempFile* temp) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[kSuffixLength + 1];
+        char suffix[kTempSuffixLength + 1];
         std::snprintf(suffix, sizeof suffix, "%06x", unsigned(random() & 0xffffff));
         const std::string name = OwnNamePrefix(temp->folder) + suffix;
         if (LinkAs(temp->fd, name) == 0) {
@@ -67,12 +61,7 @@ int LinkUnderOwnName(TempFile* temp) {
 // The process that made a file named .zelkimg-PID-XXXXXX, or 0 for any
 // other name.
 pid_t OwnerOf(const char* name) {
-    if (std::strncmp(name, kPrefix, kPrefixLength) != 0) return 0;
-    const char* digits = name + kPrefixLength;
-    long long pid = 0;
-    const char* end = digits;
-    while (*end >= '0' && *end <= '9' && end - digits < 10) pid = pid * 10 + (*end++ - '0');
-    if (end == digits || *end != '-' || std::strlen(end + 1) != kSuffixLength) return 0;
+    const long long pid = OwnerOfTempName(name);
     return pid > 0 && pid == pid_t(pid) ? pid_t(pid) : 0;
 }
 
