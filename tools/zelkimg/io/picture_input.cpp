@@ -22,8 +22,10 @@ int ReadPictureFile(const std::string& path, int64_t maxPixels, RgbImage* image,
     } else if (got == 0) {
         *error = "not a PNG or JPEG file (the input is empty)";
     } else if (LooksLikePng(start, got)) {
+        notes->format = "PNG";
         ok = ReadPngStream(file, maxPixels, image, notes, error);
     } else if (LooksLikeJpeg(start, got)) {
+        notes->format = "JPEG";
         ok = ReadJpegStream(file, start, got, maxPixels, image, notes, error);
     } else {
         *error = "not a PNG or JPEG file";
