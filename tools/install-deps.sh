@@ -23,8 +23,10 @@ case "$kind" in
     packages=("${common[@]}")
     ;;
   bench)
+    # imagemagick and libvips-tools: the tools zelkimg is compared with
+    # (bench/tool_comparison.py, which needs python3-numpy).
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
-              python3 util-linux ffmpeg)
+              python3 python3-numpy util-linux ffmpeg imagemagick libvips-tools)
     ;;
   *)
     echo "usage: $0 [test|demo|bench]" >&2
