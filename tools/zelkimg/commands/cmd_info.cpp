@@ -1,5 +1,6 @@
 // zelkimg info: what the library is and what it runs on this processor.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -125,8 +126,11 @@ int DescribePicture(const std::string& path) {
     return ExitOk;
 }
 
-// A y4m clip by its magic word, anything else as a picture.
+// A y4m clip by its magic word, anything else as a picture. Only a regular
+// file is looked at twice; a pipe or a device is read once, as a picture.
 int DescribeFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return DescribePicture(path);
     FILE* file = std::fopen(path.c_str(), "rb");
     char start[9] = {};
     const size_t got = file != nullptr ? std::fread(start, 1, sizeof start, file) : 0;
