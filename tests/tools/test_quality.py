@@ -81,8 +81,10 @@ def photo_like(width, height, seed):
 
 def adaptive_filters(pixels):
     """Each row's filter by the rule: the smallest sum of the filtered bytes
-    read as signed, ties to the earlier of None, Sub, Up, Average, Paeth."""
+    read as signed, ties to the earlier of None, Sub, Up, Average, Paeth;
+    as libpng does, one row tries only None and Sub, one column None and Up."""
     height, width, _ = pixels.shape
+    tried = [True, width > 1, height > 1, width > 1 and height > 1, width > 1 and height > 1]
     rows = pixels.reshape(height, 3 * width).astype(numpy.int32)
     chosen = []
     for y in range(height):
@@ -93,7 +95,8 @@ def adaptive_filters(pixels):
         pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
         paeth = numpy.where((pa <= pb) & (pa <= pc), a, numpy.where(pb <= pc, b, c))
         filtered = [x, x - a, x - b, x - (a + b) // 2, x - paeth]
-        sums = [int(abs(((f & 255) ^ 128) - 128).sum()) for f in filtered]
+        sums = [int(abs(((f & 255) ^ 128) - 128).sum()) if t else 1 << 40
+                for f, t in zip(filtered, tried)]
         chosen.append(sums.index(min(sums)))
     return chosen
 
@@ -160,6 +163,12 @@ class PngCompression(CliCase):
                 expected = adaptive_filters(pixels)
                 self.assertEqual(chosen, expected)
         self.assertEqual(set(expected), {0, 1, 2, 3, 4})
+        # One row, one column: fewer filters to choose from.
+        for name, part in (("row", pixels[95:96]), ("column", pixels[:, 30:31]),
+                           ("pixel", pixels[:1, :1])):
+            with self.subTest(shape=name):
+                chosen = png_filter_types(self.write_png(numpy.ascontiguousarray(part), "f.png"))
+                self.assertEqual(chosen, adaptive_filters(part))
 
 
 # Kr and Kb of each matrix, as the recommendations give them.

@@ -107,8 +107,15 @@ void PaethRow(const uint8_t* row, const uint8_t* above, size_t count, uint8_t* o
 
 }  // namespace
 
-void PreparePngFilterRows(size_t rowBytes, PngFilterRows* rows) {
+void PreparePngFilterRows(size_t rowBytes, int32_t height, PngFilterRows* rows) {
     rows->rowBytes = rowBytes;
+    const bool oneRow = height == 1;
+    const bool oneColumn = rowBytes == kPixel;
+    rows->tried[PngFilterNone] = true;
+    rows->tried[PngFilterSub] = !oneColumn;
+    rows->tried[PngFilterUp] = !oneRow;
+    rows->tried[PngFilterAverage] = !oneRow && !oneColumn;
+    rows->tried[PngFilterPaeth] = !oneRow && !oneColumn;
     for (int filter = 0; filter < kPngFilterCount; ++filter) {
         rows->candidates[filter].assign(rowBytes + 1, static_cast<uint8_t>(filter));
     }
@@ -130,6 +137,7 @@ const uint8_t* FilterPngRow(const uint8_t* row, const uint8_t* above, PngFilterR
     int best = PngFilterNone;
     uint32_t bestSum = SignedMagnitudeSum(out[PngFilterNone], count);
     for (int filter = PngFilterSub; filter < kPngFilterCount; ++filter) {
+        if (!rows->tried[filter]) continue;
         const uint32_t sum = SignedMagnitudeSum(out[filter], count);
         if (sum < bestSum) {
             bestSum = sum;

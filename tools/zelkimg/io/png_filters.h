@@ -22,13 +22,16 @@ enum PngFilter {
 constexpr int kPngFilterCount = 5;
 
 // Room for each filter's version of one row, each with its filter byte in
-// front, for rows of rowBytes bytes of 3-byte pixels.
+// front, for rows of rowBytes bytes of 3-byte pixels, and the filters that
+// can be chosen: as in libpng, a picture of one row tries only None and
+// Sub, one of one column only None and Up.
 struct PngFilterRows {
     size_t rowBytes;
+    bool tried[kPngFilterCount];
     std::vector<uint8_t> candidates[kPngFilterCount];
     std::vector<uint8_t> zeros;  // the row above the first
 };
-void PreparePngFilterRows(size_t rowBytes, PngFilterRows* rows);
+void PreparePngFilterRows(size_t rowBytes, int32_t height, PngFilterRows* rows);
 
 // Filters row (above: the row before it, or null for the first) with the
 // adaptive choice. Returns the chosen row with its filter byte first:

@@ -95,7 +95,7 @@ int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t hei
     const size_t rowBytes = size_t{3} * static_cast<size_t>(width);
     PngFilterRows filters;
     std::vector<uint8_t> unfiltered;
-    if (level > 0) PreparePngFilterRows(rowBytes, &filters);
+    if (level > 0) PreparePngFilterRows(rowBytes, height, &filters);
     else unfiltered.resize(rowBytes + 1, PngFilterNone);
     std::vector<uint8_t> buffer(kIdatBytes);
     z_stream zlib = {};
