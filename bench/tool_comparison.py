@@ -190,7 +190,9 @@ class Bench:
         box = eight_k.reshape(1080, 4, 1920, 4, 3).astype(float).mean(axis=(1, 3))
         del eight_k
         self.picture_job("8K PNG to 1080p PNG (a 4x reduction)",
-                         "the 4x4 box average of the 7680x4320 `testsrc2` source",
+                         "the 4x4 box average of the 7680x4320 `testsrc2` source, which is what "
+                         "zelkimg's two exact halvings compute; the sharper kernels of the others "
+                         "depart from it by design",
                          "8k.png", box, 1920, 1080, "small.png")
         # 2. A small reduction, 1.5x.
         photo = photo_like(1920, 1080, seed=1)
