@@ -123,6 +123,18 @@ class Bench:
             times.append(time.perf_counter() - start)
         return statistics.median(times)
 
+    def shown(self, command):
+        """The command as the page shows it: programs by name, the batch's
+        files by their pattern."""
+        text = command if isinstance(command, str) else " ".join(command)
+        text = text.replace(self.work + "/", "").replace(self.args.zelkimg, "zelkimg")
+        if self.args.before:
+            text = text.replace(self.args.before, "zelkimg")
+        for program in (self.magick, self.vips):
+            if program:
+                text = text.replace(program, os.path.basename(program))
+        return text.replace(" ".join("batch/shot%02d.jpg" % i for i in range(24)), "batch/*.jpg")
+
     def job(self, title, reference_text, rows, outputs, references, width, height):
         """rows: (tool, command) pairs; outputs: the files a run leaves in out/
         (a numbered pattern, or a list), decoded and scored against references."""
@@ -133,11 +145,7 @@ class Bench:
                 lines.append("| %s | cannot do this job | | | |" % tool)
                 continue
             seconds = self.timed(command)
-            shown = command if isinstance(command, str) else " ".join(command)
-            shown = shown.replace(self.work + "/", "").replace(self.args.zelkimg, "zelkimg")
-            if self.args.before:
-                shown = shown.replace(self.args.before, "zelkimg")
-            shown = "`%s`" % shown.replace("|", "\\|")
+            shown = "`%s`" % self.shown(command).replace("|", "\\|")
             if isinstance(seconds, str):
                 lines.append("| %s | %s | failed: %s | | |" % (tool, shown, seconds))
                 continue
