@@ -4,7 +4,9 @@ reduction against its box average, decoded by ffmpeg), PNG compression
 computed here), and the BT.601 and BT.709 matrices (exact against the
 formula in rational arithmetic, and beside ffmpeg's own conversion of the
 y4m files ffmpeg makes from RGB sources)."""
+import os
 import struct
+import subprocess
 import unittest
 import zlib
 from fractions import Fraction
@@ -12,7 +14,7 @@ from fractions import Fraction
 import numpy
 
 import png_codec
-from cli_case import CliCase, i420_frame_bytes, random_bytes
+from cli_case import SAMPLES, ZELKIMG, CliCase, i420_frame_bytes, random_bytes
 from media_tools import ffmpeg, need_ffmpeg
 from test_processing import encode_png_fast, psnr, rgb_array
 
@@ -236,6 +238,24 @@ class ColourMatrices(CliCase):
         run = self.zelkimg("convert", "clip.y4m", "full.rgb", "--matrix", "bt601", "--range", "full")
         self.assertEqual(run.stderr, "")
         self.assertEqual(self.read("full.rgb"), ycbcr_reference(frame, 16, 8, "bt601", False))
+
+    def test_the_readme_pipe_gives_true_colours(self):
+        """The README's pipe, as written there, on an ordinary clip: ffmpeg's
+        MPEG-4 of RGB frames (BT.601, limited range, untagged in the y4m)."""
+        need_ffmpeg(self)
+        with open(os.path.join(os.path.dirname(SAMPLES), "README.md")) as readme:
+            line = next(l for l in readme if l.startswith("ffmpeg -i in.mp4 -f yuv4mpegpipe - |"))
+        arguments = line.split("| zelkimg ", 1)[1].split(" |", 1)[0].split()
+        rgb = lavfi_rgb("testsrc2", 1280, 720)
+        ffmpeg("-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "1280x720", "-i", "-", "-c:v", "mpeg4",
+               "-q:v", "2", "-pix_fmt", "yuv420p", "-y", self.path("in.mp4"), stdin=rgb)
+        y4m = ffmpeg("-i", self.path("in.mp4"), "-f", "yuv4mpegpipe", "-")
+        ours = subprocess.run([ZELKIMG] + arguments, input=y4m, capture_output=True, timeout=60)
+        self.assertEqual(ours.returncode, 0, ours.stderr)
+        theirs = ffmpeg("-i", self.path("in.mp4"), "-f", "rawvideo", "-pix_fmt", "rgb24", "-")
+        ours_db, theirs_db = psnr(ours.stdout, rgb), psnr(theirs, rgb)
+        print("README pipe: zelkimg %.1f dB, ffmpeg's decode %.1f dB" % (ours_db, theirs_db))
+        self.assertGreater(ours_db, theirs_db - 1)
 
     def test_beside_ffmpeg_on_what_ffmpeg_made(self):
         """ffmpeg turns RGB colour bars and testsrc2 into y4m with each matrix
