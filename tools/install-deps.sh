@@ -3,7 +3,9 @@
 #   tools/install-deps.sh test    four builds, Wine and qemu checks, the clang
 #                                 sanitizer and fuzz builds, valgrind (default)
 #   tools/install-deps.sh demo    the x86-64 build and its demonstration
+#   tools/install-deps.sh docs    the x86-64 build and the API reference
 #   tools/install-deps.sh bench   the benchmarks against other libraries
+#   tools/install-deps.sh python  the x86-64 build and the Python wheel
 # Idempotent: installs only what is missing and asks apt for nothing when
 # everything is there already.
 set -euo pipefail
@@ -14,10 +16,22 @@ common=(make cmake ninja-build g++ libpng-dev libjpeg62-turbo-dev pkg-config lib
 case "$kind" in
   test)
     # clang-tools-14 (clang-cl), lld-14 (lld-link) and llvm-14 (llvm-dlltool,
-    # llvm-readobj) build and check the MSVC-ABI host and import libraries.
+    # llvm-readobj) build and check the MSVC-ABI host and import libraries;
+    # libjpeg-turbo-progs (cjpeg, djpeg, jpegtran) makes and checks the
+    # progressive, arithmetic-coded and damaged JPEG files of the tool's tests.
+    # The packages (make package, and their tests): doxygen writes the API
+    # reference, dpkg-dev's dpkg-shlibdeps computes the Debian packages'
+    # dependencies (for the i386 library from libc6:i386), lintian checks
+    # them.
     packages=("${common[@]}" gcc-multilib g++-multilib g++-mingw-w64-i686
               g++-mingw-w64-x86-64 wine wine32 wine64 qemu-user binutils python3 python3-numpy
-              ffmpeg clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14)
+              ffmpeg libjpeg-turbo-progs clang-14 libclang-rt-14-dev valgrind clang-tools-14 lld-14 llvm-14
+              doxygen dpkg-dev lintian libc6:i386
+              python3-setuptools python3-wheel python3-pip python3-venv python3-pytest python3-dask
+              python3-distributed python3-pil mono-mcs mono-runtime)
+    ;;
+  docs)
+    packages=("${common[@]}" doxygen)
     ;;
   demo)
     packages=("${common[@]}")
@@ -26,10 +40,14 @@ case "$kind" in
     # imagemagick and libvips-tools: the tools zelkimg is compared with
     # (bench/tool_comparison.py, which needs python3-numpy).
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
-              python3 python3-numpy util-linux ffmpeg imagemagick libvips-tools)
+              python3 util-linux ffmpeg python3-numpy python3-opencv python3-pil imagemagick
+              libvips-tools)
+    ;;
+  python)
+    packages=("${common[@]}" python3 python3-setuptools python3-wheel python3-pip)
     ;;
   *)
-    echo "usage: $0 [test|demo|bench]" >&2
+    echo "usage: $0 [test|demo|docs|bench|python]" >&2
     exit 2
     ;;
 esac

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Configures, builds and tests the four builds (presets linux-x64,
-# linux-i386, windows-x86, windows-x64) and the two clang sanitizer builds
-# (linux-x64-asan: AddressSanitizer, UndefinedBehaviorSanitizer and the
-# fuzz targets; linux-x64-tsan: ThreadSanitizer over the concurrency
-# tests), carries on past a failing one, and ends with a summary. Exit status 0 only when every step of every build passed.
-# The Windows builds' msvc_host test compares with the linux-x64 build, so
-# that one comes first.
+# linux-i386, windows-x86, windows-x64), the coverage build
+# (linux-x64-coverage: gcc execution counters, and a gate that fails when a
+# function or template instance of src/ never ran) and the two clang
+# sanitizer builds (linux-x64-asan: AddressSanitizer,
+# UndefinedBehaviorSanitizer and the fuzz targets; linux-x64-tsan:
+# ThreadSanitizer over the concurrency tests), carries on past a failing
+# one, and ends with a summary. Exit status 0 only when every step of every
+# build passed. The Windows builds' msvc_host test compares with the
+# linux-x64 build, so that one comes first. The Wine tests set their own
+# environment (tests/platform_checks.cmake).
 #   ZELK_JOBS      parallel jobs for building and testing (default: nproc)
-#   ZELK_PRESETS   the presets to run (default: all six)
+#   ZELK_PRESETS   the presets to run (default: all seven)
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
 jobs="${ZELK_JOBS:-$(nproc)}"
-read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86 windows-x64 linux-x64-asan linux-x64-tsan}"
+read -r -a presets <<<"${ZELK_PRESETS:-linux-x64 linux-i386 windows-x86 windows-x64 linux-x64-coverage linux-x64-asan linux-x64-tsan}"
 mkdir -p build/logs
 
-# Wine without a display or a user profile: every Wine program of the
-# Windows build shares one prefix inside its build tree.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY=
 # Sanitizer reports end the program with a failure; leaks are reported too.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -50,10 +51,8 @@ for preset in "${presets[@]}"; do
   if [ -n "$result" ]; then
     total_failed=$((total_failed + 1))
   else
-    export WINEPREFIX="$PWD/build/$preset/wine-prefix"
     step "build/logs/$preset-test.log" ctest --preset "$preset" -j "$jobs"
     status=$?
-    unset WINEPREFIX
     counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "build/logs/$preset-test.log" | tail -1)
     if [ -n "$counts" ]; then
       failed=$(echo "$counts" | awk '{print $1}')
@@ -71,7 +70,7 @@ for preset in "${presets[@]}"; do
       [ "$failed" -eq 0 ] && total_failed=$((total_failed + 1))
     fi
   fi
-  summary+=("$(printf '%-12s %-60s %5ss' "$preset" "$result" $(($(date +%s) - preset_started)))")
+  summary+=("$(printf '%-18s %-60s %5ss' "$preset" "$result" $(($(date +%s) - preset_started)))")
 done
 
 echo

@@ -8,8 +8,8 @@ namespace {
 
 using namespace zelk;
 
-constexpr ImagePoint kNearestOrigin = {0, 0};
-constexpr ImagePoint kLinearOrigin = {0, 0};
+// Both resize exports write the whole destination from its first pixel.
+constexpr ImagePoint kWholeImageOrigin = {0, 0};
 
 int32_t Succeeded(int32_t status) { return status == StatusOk ? 1 : 0; }
 
@@ -24,10 +24,7 @@ int32_t PrepareResize(ImageSize srcSize, ImageSize dstSize, int32_t kind, uint8_
         return 0;
     }
     uint8_t* record = AlignedAlloc(static_cast<int32_t>(specSize));
-    if (record == nullptr) {
-        AlignedFree(record);
-        return 0;
-    }
+    if (record == nullptr) return 0;  // nothing obtained, nothing to release
     const int32_t built = kind == InterpolationNearest
                               ? InitResizeNearest(srcSize, dstSize, record)
                               : InitResizeLinear(srcSize, dstSize, record);
@@ -63,8 +60,8 @@ int32_t ResizeWholeImage(int32_t kind, const uint8_t* src, int32_t srcStep, Imag
     if (PrepareResize(srcSize, dstSize, kind, &spec, &buffer) == 0) return 0;
     const int32_t status =
         kind == InterpolationNearest
-            ? ResizeNearestC3(src, srcStep, dst, dstStep, kNearestOrigin, dstSize, spec, buffer)
-            : ResizeLinearC3(src, srcStep, dst, dstStep, kLinearOrigin, dstSize,
+            ? ResizeNearestC3(src, srcStep, dst, dstStep, kWholeImageOrigin, dstSize, spec, buffer)
+            : ResizeLinearC3(src, srcStep, dst, dstStep, kWholeImageOrigin, dstSize,
                              BorderReplicate, nullptr, spec, buffer);
     AlignedFree(spec);
     AlignedFree(buffer);

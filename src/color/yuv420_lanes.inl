@@ -294,8 +294,8 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
 // arithmetic, or with kScalarTail by the 16-fraction-bit arithmetic without
 // rounding. Every load and store stays inside the blocks it converts, and
 // every prefetch inside the same blocks of the row pair `ahead`.
-// Asks for the source bytes of the same blocks in the next row pair: a frame
-// that comes from memory then has its next rows on the way while this pair
+// Prefetches the source bytes of the same blocks in the next row pair: a
+// frame that comes from memory then has its next rows arriving while this pair
 // is converted, instead of waiting for them at the start of every row, where
 // the hardware prefetcher has not yet caught up with the new streams.
 static inline void PrefetchAhead(Yuv420SourceRows& ahead, int32_t yBytes) {

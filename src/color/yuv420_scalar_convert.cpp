@@ -10,14 +10,14 @@
 namespace zelk {
 namespace ZELK_TIER {
 
-void Yuv420ToRgbRowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
-                        const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t halfWidth) {
+static void Yuv420ToRgbRowPair(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                               const uint8_t* v, uint8_t* d0, uint8_t* d1, int32_t halfWidth) {
     ConvertScalarBlocks(y0, y1, u, v, d0, d1, halfWidth, kScalarHalf, true);
 }
 
-void Yuv420ToRgbRowLoop(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst,
-                        int32_t halfWidth, int32_t halfHeight, int32_t yStep, int32_t uStep,
-                        int32_t vStep, int32_t dstStep) {
+static void Yuv420ToRgbRowLoop(const uint8_t* y, const uint8_t* u, const uint8_t* v,
+                               uint8_t* dst, int32_t halfWidth, int32_t halfHeight,
+                               int32_t yStep, int32_t uStep, int32_t vStep, int32_t dstStep) {
     // An image one pixel wide has nothing to convert in any row pair.
     if (halfWidth <= 0) return;
     WalkYuv420RowPairs(y, u, v, dst, halfHeight, yStep, uStep, vStep, dstStep,

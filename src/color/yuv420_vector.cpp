@@ -4,7 +4,7 @@
 // its leftover blocks with the 16-fraction-bit arithmetic instead, and
 // writes through one store variant; from SSSE3 on both kernels have aligned
 // and non-temporal store variants for 16-byte aligned destinations. Every
-// tier asks for the next row pair's source bytes while it converts a pair.
+// tier prefetches the next row pair's source bytes while it converts a pair.
 #include "common/tier_unit.h"
 
 #include "color/yuv420_checks.h"

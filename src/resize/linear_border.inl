@@ -3,6 +3,7 @@
 // first source sample centre, or at or past the last, take the edge row or
 // column alone. They are blended straight from source bytes and never pass
 // through the row buffers.
+#include "resize/linear_region.h"
 
 namespace zelk {
 namespace ZELK_TIER {

@@ -11,6 +11,9 @@ namespace zelk {
 // The fixed-point tiers weigh in units of 1/16384.
 constexpr int32_t kLinearWeightOne = 16384;
 
+// A pshufb index with its top bit set: the byte it selects is written as 0.
+constexpr char kZeroByte = -128;
+
 static inline int32_t MinInt32(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // The work buffer and the horizontal weight pairs carry no alignment

@@ -287,15 +287,15 @@ ZELK_ENLARGE_INLINE void Block64(const uint8_t* upper, const uint8_t* lower, con
 }
 #endif
 
-// A cold destination line is read in before it is overwritten; asking for
+// A cold destination line is read in before it is overwritten; prefetching
 // the lines of the rows a later call writes overlaps those reads with this
-// call's arithmetic. Each request is at a byte the later call writes.
+// call's arithmetic. Each prefetch is at a byte the later call writes.
 struct AheadRows {
     const uint8_t* upper;
     const uint8_t* lower;
 };
 
-static inline void AskForLine(const AheadRows& ahead, size_t at) {
+static inline void PrefetchLine(const AheadRows& ahead, size_t at) {
     if (ahead.upper != nullptr) {
         _mm_prefetch(reinterpret_cast<const char*>(ahead.upper + at), _MM_HINT_T0);
     }
@@ -319,9 +319,9 @@ static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, 
         const WideRegisters r = LoadWideRegisters(phase);
         for (; j + 64 <= n && 3 * (j / 2) + kBlock64Bytes[phase] <= readable; j += 64) {
             const size_t at = 3 * static_cast<size_t>(j);
-            AskForLine(ahead, at);
-            AskForLine(ahead, at + 64);
-            AskForLine(ahead, at + 128);
+            PrefetchLine(ahead, at);
+            PrefetchLine(ahead, at + 64);
+            PrefetchLine(ahead, at + 128);
             Block64<phase, kUpper, kLower>(upper + at / 2, lower + at / 2, r,
                                            kUpper ? nearUpper + at : nullptr,
                                            kLower ? nearLower + at : nullptr);
@@ -338,7 +338,7 @@ static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, 
         const size_t at = 3 * static_cast<size_t>(j);
 #if !ZELK_HAS_AVX2
         // Every other block: 48 bytes apart, so no line is missed.
-        if ((j & 8) == 0) AskForLine(ahead, at);
+        if ((j & 8) == 0) PrefetchLine(ahead, at);
 #endif
         Block8<phase, kUpper, kLower>(upper + at / 2, lower + at / 2,
                                kUpper ? nearUpper + at : nullptr,

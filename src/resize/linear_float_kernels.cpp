@@ -46,7 +46,7 @@ static inline uint8_t VerticalValue(float upper, float lower, float fraction) {
 // so the vertical value is exactly (a + b + c + d) / 4 of the four source
 // bytes. The integer sum converted to float and scaled by 0.25 is the same
 // float, and cvtps2dq converts it with the MXCSR mode as cvtss2si does.
-static inline __m128i QuarterToInt(__m128i sums) {
+static inline __m128i TwofoldValues(__m128i sums) {
     return _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sums), _mm_set1_ps(0.25f)));
 }
 
@@ -177,7 +177,7 @@ void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper, const
         PairStarts(t[0], t[1], t[2], sums);
         PairStarts(t[3], t[4], t[5], sums + 3);
         __m128i v[6];
-        for (int q = 0; q < 6; ++q) v[q] = QuarterToInt(sums[q]);
+        for (int q = 0; q < 6; ++q) v[q] = TwofoldValues(sums[q]);
         const __m128i w0 = _mm_packs_epi32(v[0], v[1]);
         const __m128i w1 = _mm_packs_epi32(v[2], v[3]);
         const __m128i w2 = _mm_packs_epi32(v[4], v[5]);

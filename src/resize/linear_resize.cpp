@@ -13,6 +13,7 @@
 #include <math.h>
 
 #include "resize/linear_common.h"
+#include "resize/linear_region.h"
 #include "resize/linear_routines.h"
 #include "resize/resize_region.h"
 #include "resize/resize_spec.h"
@@ -25,51 +26,6 @@
 // all but the generic one, whose x87 arithmetic stays on its two passes.
 #define ZELK_LINEAR_TWOFOLD ZELK_HAS_SSE2
 
-namespace zelk {
-namespace ZELK_TIER {
-
-namespace {
-
-#if ZELK_LINEAR_FLOAT_TIER
-using LinearWeight = float;
-using LinearSample = float;
-#else
-using LinearWeight = int16_t;
-using LinearSample = int16_t;
-#endif
-
-// Column byte offsets must stay 32-bit with room for an 8-byte load.
-constexpr int64_t kMaxColumnSpan = INT32_MAX - 16;
-
-struct LinearSource {
-    const uint8_t* origin;  // pixel (0, 0)
-    int32_t step;
-    int32_t width;
-    int32_t height;
-};
-
-static inline const uint8_t* SourcePixel(const LinearSource& source, int32_t row, int32_t column) {
-    return OffsetBy(source.origin,
-                    static_cast<int64_t>(source.step) * row + 3 * static_cast<int64_t>(column));
-}
-
-// The cut region and its strips: top and bottom rows, left and right columns.
-struct LinearRegion {
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
-    int32_t top;
-    int32_t bottom;
-    int32_t left;
-    int32_t right;
-};
-
-}  // namespace
-
-}  // namespace ZELK_TIER
-}  // namespace zelk
-
 #include "resize/linear_border.inl"
 #include "resize/linear_rows.inl"
 
@@ -77,6 +33,9 @@ namespace zelk {
 namespace ZELK_TIER {
 
 namespace {
+
+// Column byte offsets must stay 32-bit with room for an 8-byte load.
+constexpr int64_t kMaxColumnSpan = INT32_MAX - 16;
 
 static inline const LinearWeight* AxisWeights(const AxisMap& map) {
     return map.fractionTable != nullptr ? reinterpret_cast<const LinearWeight*>(map.fractionTable)
@@ -94,6 +53,7 @@ static inline int32_t TrailingRun(int32_t run, int32_t after, int32_t length) {
     return after < run ? MinInt32(run - after, length) : 0;
 }
 
+#if !ZELK_LINEAR_FLOAT_TIER
 // Interior columns [first, end) whose left source pixel is 6 bytes from a
 // row end or more: their pair and the next 2 bytes lie inside the row.
 static inline uint32_t WideColumns(const int32_t* hIndex, uint32_t first, uint32_t end,
@@ -103,6 +63,7 @@ static inline uint32_t WideColumns(const int32_t* hIndex, uint32_t first, uint32
     while (j > first && 3 * static_cast<int64_t>(hIndex[j - 1]) + 8 > rowBytes) --j;
     return j - first;
 }
+#endif
 
 // The interior, in column stripes whose source bytes span less than 2 GiB
 // (a single stripe unless the source rows are longer than that).

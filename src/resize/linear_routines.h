@@ -24,7 +24,8 @@ constexpr bool LinearUsesFloat(int32_t tier) { return tier < TierSsse3; }
 // Whether the unit's tier runs chains (LinearChainRows): the 128-bit
 // fixed-point tiers of 64-bit builds. With the eight vector registers of a
 // 32-bit build the three rows' values spill, and the two passes measured 6%
-// faster there.
+// faster there. src/CMakeLists.txt builds linear_chain_kernels at these
+// tiers alone.
 #define ZELK_LINEAR_CHAIN_TIER (ZELK_HAS_PSHUFB && !ZELK_HAS_AVX2 && UINTPTR_MAX > 0xFFFFFFFFu)
 #endif
 
@@ -56,7 +57,7 @@ struct LinearChainRows {
     int16_t firstWeight;   // e of the first row, the middle row's weight, at most 8192
     int16_t secondWeight;  // e of the second row, the lower row's weight
     int16_t* lowerValues;  // receives the lower row's Q6 values, or null
-    // The next sweep's three rows (or all null), asked for on the way.
+    // The next sweep's three rows (or all null), prefetched as it goes.
     const uint8_t* ahead[3];
 };
 
@@ -72,13 +73,13 @@ struct LinearChainRows {
     /* 8 bytes at a time (their pair plus 2 bytes still inside the row); channelWeights,   */   \
     /* when not null, holds each column's e three times (one per channel value). aheadRow  */   \
     /* (or null) is a source row a later pass reads at the same offsets: the 128-bit tiers */   \
-    /* ask for its lines on the way.                                                       */   \
+    /* prefetch its lines.                                                                 */   \
     void LinearHorizontalPassC3(const uint8_t* row, uint32_t n, const int32_t* columnOffsets,   \
                                 const int16_t* weightPairs, int16_t* out, uint32_t wideColumns, \
                                 const int16_t* channelWeights, const uint8_t* aheadRow);        \
     /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */   \
     /* buffers must be 16-byte aligned. ahead (or null) is a destination row a later call  */   \
-    /* writes as many bytes of: the 128-bit tiers ask for its lines on the way.            */   \
+    /* writes as many bytes of: the 128-bit tiers prefetch its lines.                      */   \
     void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper, \
                             const int16_t* lower, const uint8_t* ahead);                        \
     /* n pixels of a twofold reduction in both directions (every weight one half), from    */   \
@@ -86,7 +87,7 @@ struct LinearChainRows {
     /* tier defines it too, with its float rounding.                                       */   \
     void LinearReduceTwofoldC3(uint8_t* dst, uint32_t n, const uint8_t* upper,                  \
                                const uint8_t* lower);                                           \
-    /* The same, asking as it goes for the 6n bytes of the next pair of rows (nextUpper,   */   \
+    /* The same, prefetching as it goes the 6n bytes of the next pair of rows (nextUpper,  */   \
     /* nextLower), which the next call reduces.                                            */   \
     void LinearReduceTwofoldAheadC3(uint8_t* dst, uint32_t n, const uint8_t* upper,             \
                                     const uint8_t* lower, const uint8_t* nextUpper,             \
@@ -96,7 +97,7 @@ struct LinearChainRows {
     /* at e = 4096, and nearLower, the row at e = 12288, either one null if not wanted.   */   \
     /* Phase 0 when the first column is at e = 12288, 1 at e = 4096. At most readable     */   \
     /* bytes of each row are read. aheadUpper and aheadLower (either null) are destination */   \
-    /* rows a later call writes: their lines at these columns are asked for on the way.    */   \
+    /* rows a later call writes: their lines at these columns are prefetched.              */   \
     void LinearEnlargeTwofoldC3(const uint8_t* upper, const uint8_t* lower, uint32_t n,          \
                                 uint32_t phase, uint32_t readable, uint8_t* nearUpper,           \
                                 uint8_t* nearLower, const uint8_t* aheadUpper,                   \

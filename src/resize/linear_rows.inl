@@ -2,6 +2,7 @@
 // interior rectangle, one horizontally interpolated source row per row
 // buffer, each source row interpolated once for as long as consecutive
 // destination rows use it.
+#include "resize/linear_region.h"
 
 namespace zelk {
 namespace ZELK_TIER {
@@ -56,8 +57,8 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
 }
 
 // Region row i from the two row buffers. The fixed-point kernels get
-// region row i + 1, which the next row's pass writes, to ask for its lines
-// on the way (the 128-bit tiers do).
+// region row i + 1, which the next row's pass writes, to prefetch its
+// lines (the 128-bit tiers do).
 static inline void VerticalPassOfRow(const LinearRowsPlan& plan, int32_t i,
                                      const LinearSample* upper, const LinearSample* lower) {
     uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);
@@ -126,26 +127,26 @@ static bool IsTwofoldReduction(const LinearRowsPlan& plan) {
 }
 
 #if ZELK_LINEAR_FLOAT_TIER
-// Rows up to this long ask for the next pair; wider ones are left to the
+// Rows up to this long prefetch the next pair; wider ones are left to the
 // hardware prefetcher, which keeps up with them here.
 constexpr uint32_t kPrefetchRowBytes = 2048;
 #else
-// The fixed-point kernels ask for the next pair in memory order, into the
+// The fixed-point kernels prefetch the next pair in memory order, into the
 // first-level cache: up to rows of 16 KiB, whose pair fits the 32 KiB of
 // the smallest such cache of the processors these tiers run on. Sources
 // of 1280x720 to 5120x2880 (rows of 3.75 to 15 KiB) then took 2-28% less
 // time, hot and cold; with rows of 19 KiB and more the pair no longer fits
-// and the requests cost 7-12%.
+// and the prefetches cost 7-12%.
 constexpr uint32_t kPrefetchRowBytes = 16384;
 #endif
 
 #if ZELK_LINEAR_FLOAT_TIER
 // Pixels reduced between two sets of prefetches: the next pair of rows is
-// asked for a few lines at a time, spread over the current pair, rather
+// prefetched a few lines at a time, spread over the current pair, rather
 // than in one burst the fill buffers cannot take.
 constexpr uint32_t kPrefetchPixels = 48;
 
-// Asks for the bytes of one source row, one cache line at a time.
+// Prefetches the bytes of one source row, one cache line at a time.
 static inline void PrefetchRow(const uint8_t* row, uint32_t bytes) {
     for (uint32_t k = 0; k < bytes; k += 64) {
         _mm_prefetch(reinterpret_cast<const char*>(row + k), _MM_HINT_T0);
@@ -162,7 +163,7 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
         const uint8_t* lower = OffsetBy(upper, step);
         uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);
         // A frame that comes from memory arrives faster when the next pair
-        // of rows is on its way while this one is reduced.
+        // of rows is prefetched while this one is reduced.
         if (i + 1 < plan.height && rowBytes <= kPrefetchRowBytes) {
             const uint8_t* next = OffsetBy(firstPair, RowOffset(plan, i + 1));
             const uint8_t* nextLower = OffsetBy(next, step);
@@ -177,7 +178,7 @@ static void ReduceTwofold(const LinearRowsPlan& plan) {
                                       lower + 6 * static_cast<size_t>(j));
             }
 #else
-            // The kernel asks for the next rows block by block, which costs
+            // The kernel prefetches the next rows block by block, which costs
             // a frame already in cache less than a call per few lines.
             LinearReduceTwofoldAheadC3(out, plan.width, upper, lower, next, nextLower);
 #endif
@@ -392,8 +393,8 @@ static inline bool ChainsAt(const LinearRowsPlan& plan, int32_t i, int64_t r) {
 // the horizontal pass in registers, and only the lower one's values go to a
 // row buffer, when region row i + 2 starts on it. On return *lower holds
 // them. At 1920x1080 to 1280x720 this took 5-9% less time than the two
-// passes hot and 11-15% cold; asking for the next chain's rows on the way
-// is worth 10-17% of that cold.
+// passes hot and 11-15% cold; prefetching the next chain's rows is worth
+// 10-17% of that cold.
 static void ChainRows(const LinearRowsPlan& plan, int32_t i, int64_t r, int16_t** upper,
                       int16_t** lower) {
     const int64_t step = plan.srcStep;

@@ -39,8 +39,8 @@ inline void CopyPixelAndNextByte(uint8_t* to, const uint8_t* from) {
 
 // Region columns from layout.firstPixelColumn on: those before
 // layout.wideColumns by 4-byte moves, the rest byte by byte. With kPrefetch,
-// where the tier can prefetch, each group of four asks for the source line
-// of its first pixel in aheadRow, the source row of a later region row.
+// where the tier can prefetch, each group of four prefetches the source
+// line of its first pixel in aheadRow, the source row of a later region row.
 template <bool kPrefetch>
 inline void CopyRowPixelsC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                             const RowLayout& layout) {
@@ -68,7 +68,7 @@ inline void CopyRowPixelsC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint
 }
 
 // A row built from the source: with kPrefetch, the lines of aheadRow are
-// requested on the way.
+// prefetched as it goes.
 template <bool kPrefetch>
 inline void BuildRowC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                        const RowLayout& layout) {
@@ -83,7 +83,7 @@ inline void BuildRowC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* 
 // destination whose step is shorter than a row overlap.
 //
 // Where the region skips source rows (layout.prefetchRows), a row built
-// from the source also requests the lines of the next source row the
+// from the source also prefetches the lines of the next source row the
 // region reads. A small frame that comes from memory would otherwise wait
 // for each of its rows in turn: each row read after a gap starts a new
 // stream that the hardware prefetcher has yet to detect.

@@ -24,9 +24,9 @@ struct RowLayout {
     int32_t firstPixelColumn;
     int32_t wideColumns;
     const BufferOffset* columnOffsets;
-    // Whether rows built from the source request the next source row: only
+    // Whether rows built from the source prefetch the next source row: only
     // where the region skips source rows. Rows read one after another need
-    // no help from software, and in cache the requests would only cost.
+    // no help from software, and in cache the prefetches would only cost.
     bool prefetchRows;
 };
 

@@ -139,7 +139,7 @@ size_t PlanShuffleBlocks(RowLayout& layout, const int32_t* columnIndices, int32_
     return size_t(kBlockBytes + sizeof(BufferOffset)) * size_t(layout.blocks);
 }
 
-// Asks for the source line under block k of a row still to come. Its load
+// Prefetches the source line under block k of a row still to come. Its load
 // offset names a byte that row's own block reads, so only lines the copy
 // uses are fetched, and spread over the row they keep the memory busy
 // without holding up the loads of this one.
@@ -149,7 +149,7 @@ inline void PrefetchBlockSource(const uint8_t* aheadRow, const BufferOffset* off
 
 // The leading blocks of a region row from srcRow; with kPrefetch, aheadRow
 // is the source row of a later region row (or srcRow itself for the last
-// one), whose lines are requested along the way.
+// one), whose lines are prefetched as it goes.
 template <bool kPrefetch>
 inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                                const RowLayout& layout) {

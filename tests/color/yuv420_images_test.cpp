@@ -94,15 +94,18 @@ TEST_P(Yuv420ImagesTest, AlignedDestinations) {
 
 // Aligned destinations of 512 KiB and more take the non-temporal stores
 // (32-byte ones at the AVX2 tier, whose rows start on 32-byte boundaries):
-// one BGR image top-down and one RGB image bottom-up of 551 KiB, each with
-// a leftover block at the row end.
+// BGR images top-down and RGB images bottom-up of 538 and 551 KiB, each
+// with leftover blocks at the row end. Width 430 leaves seven blocks after
+// the AVX2 tier's groups of sixteen, 440 a group of eight and four blocks.
 TEST_P(Yuv420ImagesTest, LargeAlignedDestinations) {
     Rng rng(0x57BEA000u + tier());
-    for (YuvOrder order : {YuvOrder::Bgr, YuvOrder::Rgb}) {
-        Yuv420Layout l = RandomLayout(rng, 430, 420, GuardSide::Start, false);
-        l.bottomUp[3] = order == YuvOrder::Rgb;
-        l.pad[3] = (32 - 3 * 430 % 32) % 32;  // rows on 32-byte boundaries
-        ExpectMatchesReference(order, tier(), l, rng.Next());
+    for (int32_t width : {430, 440}) {
+        for (YuvOrder order : {YuvOrder::Bgr, YuvOrder::Rgb}) {
+            Yuv420Layout l = RandomLayout(rng, width, 420, GuardSide::Start, false);
+            l.bottomUp[3] = order == YuvOrder::Rgb;
+            l.pad[3] = (32 - 3 * width % 32) % 32;  // rows on 32-byte boundaries
+            ExpectMatchesReference(order, tier(), l, rng.Next());
+        }
     }
 }
 

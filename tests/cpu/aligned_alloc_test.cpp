@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "cpu/dispatch.h"
+#include "scripted_heap.h"
 #include "tier_test.h"
 
 namespace {
@@ -34,16 +36,37 @@ TEST_P(AlignedAllocTest, BlocksAreAlignedAndUsableToTheLastByte) {
     }
 }
 
-TEST_P(AlignedAllocTest, FreeOfNullDoesNothing) { release()(nullptr); }
+// Null, which a refused size gives, never reaches the heap; a block goes
+// back to it once.
+TEST_P(AlignedAllocTest, FreeOfNullDoesNothing) {
+    zelk::test::ScopedHeapScript record(0);
+    release()(nullptr);
+    EXPECT_EQ(zelk::test::ReadHeapRecord().releases, 0);
+    release()(alloc()(16));
+    const zelk::test::HeapRecord heap = zelk::test::ReadHeapRecord();
+    EXPECT_EQ(heap.allocations, 1);
+    EXPECT_EQ(heap.releases, 1);
+}
 
+// 2^31 - 1 bytes plus the overhead must not wrap into a tiny block: the
+// heap is asked for the whole size and the room below the block, and the
+// call either fails (a heap that refuses requests above 2^31 - 1 bytes) or
+// returns a block of the full size.
 TEST_P(AlignedAllocTest, LargeRequestNearTheLimitDoesNotWrap) {
-    // 2^31 - 1 bytes plus the overhead must not wrap into a tiny block: the
-    // call either fails or returns a block of the full size.
-    uint8_t* p = alloc()(INT32_MAX);
-    if (p != nullptr) {
-        p[0] = 1;
-        p[INT32_MAX - 1] = 1;
-        release()(p);
+    const std::size_t least = std::size_t{INT32_MAX} + 64 + sizeof(void*);
+    for (std::size_t refuseAbove : {SIZE_MAX, std::size_t{INT32_MAX}}) {
+        zelk::test::ScopedHeapScript script(0, refuseAbove);
+        uint8_t* p = alloc()(INT32_MAX);
+        const zelk::test::HeapRecord heap = zelk::test::ReadHeapRecord();
+        ASSERT_EQ(heap.requests.size(), 1u);
+        EXPECT_GE(heap.requests[0], least);
+        if (refuseAbove != SIZE_MAX) EXPECT_EQ(p, nullptr);
+        if (p != nullptr) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+            p[0] = 1;
+            p[INT32_MAX - 1] = 1;
+            release()(p);
+        }
     }
 }
 

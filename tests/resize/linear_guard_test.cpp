@@ -33,9 +33,12 @@ const GuardCase kGuardCases[] = {
     {{133, 5}, {100, 4}, {0, 0}, {100, 4}},    {{33, 4}, {66, 5}, {0, 0}, {66, 5}},
     {{200, 4}, {301, 5}, {0, 0}, {301, 5}},
     // Twofold enlargements, fused from the source rows: whole images and
-    // regions starting on odd rows and columns with odd widths.
+    // regions starting on odd rows and columns with odd widths, and one
+    // starting on an even row and column (a far column first), whose first
+    // row (a far one) and last row (a near one) each have no partner row.
     {{41, 9}, {82, 18}, {0, 0}, {82, 18}},     {{41, 9}, {82, 18}, {3, 1}, {77, 15}},
     {{64, 7}, {128, 14}, {1, 2}, {121, 11}},   {{53, 6}, {106, 12}, {2, 3}, {97, 8}},
+    {{53, 6}, {106, 12}, {4, 2}, {93, 8}},
 };
 
 void RunGuarded(int tier, const GuardCase& c, GuardSide side, bool bottomUp, int32_t border) {

@@ -36,10 +36,11 @@ void* Allocate(std::size_t size) {
 }
 
 void Release(void* block) {
-    if (block == nullptr) return;
     HeapState& s = State();
     {
         std::lock_guard<std::mutex> hold(s.lock);
+        if (s.scripted) ++s.record.releases;
+        if (block == nullptr) return;
         --s.record.liveBlocks;
     }
     std::free(block);
@@ -59,6 +60,7 @@ void ScriptHeap(int32_t failAt, std::size_t refuseAbove) {
     s.refuseAbove = refuseAbove;
     s.record.allocations = 0;
     s.record.requests.clear();
+    s.record.releases = 0;
 }
 
 void ResetHeap() {
@@ -69,6 +71,7 @@ void ResetHeap() {
     s.refuseAbove = SIZE_MAX;
     s.record.allocations = 0;
     s.record.requests.clear();
+    s.record.releases = 0;
 }
 
 HeapRecord ReadHeapRecord() {

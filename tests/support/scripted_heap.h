@@ -14,6 +14,7 @@ namespace test {
 struct HeapRecord {
     int32_t allocations = 0;             // requests since the script was set
     std::vector<std::size_t> requests;   // their sizes, in order
+    int32_t releases = 0;                // release calls since then, null pointers included
     int64_t liveBlocks = 0;              // blocks handed out and not released, ever
 };
 

@@ -1,10 +1,12 @@
 """EXIF orientation: a real JPEG (made by ffmpeg) given each Orientation
 value in an APP1 segment patched in, and PNG files with an eXIf chunk
 before or after the image data; each result against the same turn done in
-numpy, then the library's resize. And what `info` says about a file."""
+numpy, then the library's resize; the turn within the memory budget. And
+what `info` says about a file."""
 import os
 import struct
 import unittest
+import zlib
 
 import numpy
 
@@ -117,6 +119,30 @@ class Orientation(CliCase):
         self.write("in.jpg", with_app1(self.jpeg, b"http://ns.adobe.com/xap/1.0/\0" + good))
         self.assertEqual(self.resized("in.jpg"), expected)
 
+    def test_the_turned_picture_is_held_against_the_memory_budget(self):
+        # 512x384: 576 KiB of RGB, which libpng decodes with 72 KiB beside
+        # it; turned, two pictures (1152 KiB) exist at once.
+        width, height = 512, 384
+        rgb = random_bytes(3 * width * height, seed=7)
+        png = png_codec.encode_rgb(width, height, rgb)
+        stored = numpy.frombuffer(rgb, numpy.uint8).reshape(height, width, 3)
+        for orientation in (2, 6):
+            with self.subTest(orientation=orientation):
+                self.write("in.png", png[:33] + png_codec.chunk(b"eXIf", tiff(orientation, True)) +
+                           png[33:])
+                run = self.zelkimg("resize", "in.png", "out.rgb", "--size", "100%", "--nearest",
+                                   "--max-memory", "1000K", status=FAILED)
+                self.assertIn("in.png: turning the 512x384 picture upright needs 1 MiB, over the "
+                              "memory budget of 1024000 bytes (--max-memory raises it)", run.stderr)
+                self.assertFalse(os.path.exists(self.path("out.rgb")))
+                self.zelkimg("resize", "in.png", "out.rgb", "--size", "100%", "--nearest",
+                             "--max-memory", "1000K", "--no-autorotate")
+                self.assertEqual(self.read("out.rgb"), rgb)
+                self.zelkimg("resize", "in.png", "out.rgb", "--size", "100%", "--nearest",
+                             "--max-memory", "1200K")
+                self.assertEqual(self.read("out.rgb"), shown(stored, orientation).tobytes())
+                os.remove(self.path("out.rgb"))
+
 
 class Info(CliCase):
     def test_pictures_and_clips(self):
@@ -142,6 +168,25 @@ class Info(CliCase):
         self.assertRegex(text, r"frames: +3\n")
         self.assertRegex(text, r"range: +LIMITED \(XCOLORRANGE\)\n")
         self.assertEqual(run.stderr, "")
+
+    def test_pictures_are_read_with_the_limits_of_resize(self):
+        width, height = 64, 48
+        rgb = random_bytes(3 * width * height, seed=3)
+        good = png_codec.encode_rgb(width, height, rgb)
+        at = good.index(b"IDAT") - 4
+        rows = zlib.compress(zlib.decompress(good[at + 8:good.index(b"IEND") - 8])[:(3 * width + 1) * 10])
+        self.write("few-rows.png", good[:at] + png_codec.chunk(b"IDAT", rows) + good[-12:])
+        self.write("good.png", good)
+        run = self.zelkimg("info", "few-rows.png", status=FAILED)
+        self.assertIn("few-rows.png: corrupt or truncated PNG (Not enough image data)", run.stderr)
+        run = self.zelkimg("info", "few-rows.png", "--lenient")
+        self.assertRegex(run.stdout, r"damage: +corrupt or truncated PNG \(Not enough image data\); "
+                                     r"rows 10 to 47 are black\n")
+        self.assertNotIn("damage:", self.zelkimg("info", "good.png", "--lenient").stdout)
+        run = self.zelkimg("info", "good.png", "--max-memory", "64K", status=FAILED)
+        self.assertIn("over the memory budget of 65536 bytes", run.stderr)
+        run = self.zelkimg("info", "good.png", "--max-pixels", "3071", status=FAILED)
+        self.assertIn("over the limit of 3071", run.stderr)
 
     def test_a_bad_file_does_not_stop_the_others(self):
         self.write("good.png", png_codec.encode_rgb(2, 2, random_bytes(12, seed=1)))

@@ -304,6 +304,7 @@ int RunConvert(int argc, char** argv) {
         ReportFileError(job.output, error);
         return status;
     }
+    RemoveStaleTemporaries(job.output);
     FrameSource source;
     if ((status = OpenConvertInput(job, &source)) != ExitOk) return status;
     FrameSink sink;

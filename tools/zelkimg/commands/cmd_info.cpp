@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "ZelkImageUtils.h"
 #include "commands/cli_args.h"
 #include "commands/commands.h"
+#include "commands/job_options.h"
 #include "core/report.h"
 #include "core/size_limit.h"
 #include "core/tier_text.h"
@@ -25,7 +27,7 @@ namespace {
 
 const char kHelp[] =
     "usage: zelkimg info\n"
-    "       zelkimg info FILE...\n"
+    "       zelkimg info FILE... [OPTIONS]\n"
     "\n"
     "Without a file: prints the version of the loaded ZelkImageUtils library and\n"
     "its file, the processor features the library looks at, and the tier it\n"
@@ -37,10 +39,17 @@ const char kHelp[] =
     "reading it as 8-bit RGB converts, and the colour information the output\n"
     "would not carry. For a y4m clip: the frame size, the number of frames,\n"
     "the XCOLORRANGE tag and the interlacing. A file that cannot be read is\n"
-    "reported and the others still are (exit status 1).\n"
+    "reported and the others still are (exit status 1). Pictures are read as\n"
+    "resize reads them, with the same limits:\n"
     "\n"
-    "  -q, --quiet  errors only on standard error (the report still prints)\n"
-    "  --version    the version of zelkimg and the library\n";
+    "  --max-pixels N  refuse pictures of more than N pixels (default 268435456)\n"
+    "  --max-memory N  what decoding a picture may hold, as for resize (default 1G)\n"
+    "  --lenient       describe a damaged picture (data cut off or corrupt) and\n"
+    "                  what is wrong with it, instead of failing it\n"
+    "  -q, --quiet     errors only on standard error (the report still prints)\n"
+    "  --version       the version of zelkimg and the library\n";
+
+const OptionSpec kOptions[] = {{"--max-pixels", 1}, {"--max-memory", 1}, {"--lenient", 0}};
 
 struct FeatureName {
     uint64_t bit;
@@ -102,11 +111,12 @@ int DescribeClip(const std::string& path) {
     return ExitOk;
 }
 
-int DescribePicture(const std::string& path) {
+int DescribePicture(const std::string& path, const DecodeLimits& limits) {
+    MemoryLoan loan;
     RgbImage image;
     PictureNotes notes;
     std::string error;
-    if (!ReadPictureFile(path, kDefaultMaxPixels, &image, &notes, &error)) {
+    if (!ReadPictureFile(path, limits, &loan, &image, &notes, &error)) {
         ReportFileError(path, error);
         return ExitFailed;
     }
@@ -123,21 +133,24 @@ int DescribePicture(const std::string& path) {
     PrintField("read as 8-bit RGB:", notes.conversion.empty() ? "as stored" : notes.conversion);
     PrintField("colour information:", notes.colour.empty() ? "sRGB (nothing to carry over)"
                                                            : notes.colour + ", not carried over");
+    if (!notes.damage.empty()) PrintField("damage:", notes.damage);
     return ExitOk;
 }
 
 // A y4m clip by its magic word, anything else as a picture. Only a regular
 // file is looked at twice; a pipe or a device is read once, as a picture.
-int DescribeFile(const std::string& path) {
+int DescribeFile(const std::string& path, const DecodeLimits& limits) {
     struct stat info;
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return DescribePicture(path);
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return DescribePicture(path, limits);
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     char start[9] = {};
     const size_t got = file != nullptr ? std::fread(start, 1, sizeof start, file) : 0;
     if (file != nullptr) std::fclose(file);
     return got == sizeof start && std::memcmp(start, kY4mMagic, sizeof start) == 0
                ? DescribeClip(path)
-               : DescribePicture(path);
+               : DescribePicture(path, limits);
 }
 
 }  // namespace
@@ -145,13 +158,25 @@ int DescribeFile(const std::string& path) {
 int RunInfo(int argc, char** argv) {
     ParsedArgs args;
     int status = ExitOk;
-    if (!StartCommand("info", kHelp, nullptr, 0, argc, argv, &args, &status)) return status;
+    if (!StartCommand("info", kHelp, kOptions, int(std::size(kOptions)), argc, argv, &args,
+                      &status)) {
+        return status;
+    }
     for (const std::string& path : args.positional) {
         if (IsStdioName(path)) return ReportUsage("info", "reads named files, not standard input");
     }
+    int64_t maxPixels = 0;
+    int64_t maxMemory = 0;
+    std::string error;
+    if (!ReadMaxPixels(args, &maxPixels, &error) || !ReadMaxMemory(args, &maxMemory, &error)) {
+        return ReportUsage("info", error);
+    }
     if (!args.positional.empty()) {
+        MemoryBudget budget;
+        InitMemoryBudget(&budget, maxMemory);
+        const DecodeLimits limits = {maxPixels, &budget, FindOption(args, "--lenient") != nullptr};
         for (const std::string& path : args.positional) {
-            if (DescribeFile(path) != ExitOk) status = ExitFailed;
+            if (DescribeFile(path, limits) != ExitOk) status = ExitFailed;
         }
         return status;
     }

@@ -15,6 +15,7 @@
 #include "commands/job_options.h"
 #include "commands/output_format.h"
 #include "commands/target_size.h"
+#include "core/memory_budget.h"
 #include "core/report.h"
 #include "core/size_limit.h"
 #include "io/atomic_output.h"
@@ -74,6 +75,15 @@ const char kHelp[] =
     "                    a terminal\n"
     "  --max-pixels N    refuse pictures of more than N pixels, in or out\n"
     "                    (default 268435456), before any memory is taken\n"
+    "  --max-memory N    what decoding may hold at once, over all threads: the\n"
+    "                    pictures read (twice while one is turned upright) and\n"
+    "                    the decoders' buffers (a progressive JPEG keeps every\n"
+    "                    coefficient, 2 bytes a sample); N in bytes or with K, M\n"
+    "                    or G (default 1G). A picture that needs more is refused\n"
+    "                    from its header; files wait for each other rather than\n"
+    "                    go over it\n"
+    "  --lenient         write damaged files (data cut off or corrupt) as far as\n"
+    "                    they decode, with a note, instead of failing them\n"
     "  -q, --quiet       errors only, no progress\n"
     "  --version         the version of zelkimg and the library\n"
     "\n"
@@ -89,12 +99,12 @@ const char kHelp[] =
     "Exit status: 0 done, 1 the job failed (for a batch: any file failed),\n"
     "2 usage error (also: picture bytes refused for a terminal).\n";
 
-const OptionSpec kOptions[] = {{"--size", 1},        {"--fit", 1},           {"--linear", 0},
-                               {"--nearest", 0},     {"--antialias", 0},     {"--no-antialias", 0},
-                               {"--out-dir", 1},     {"--threads", 1},       {"--format", 1},
-                               {"--quality", 1},     {"--max-pixels", 1},    {"--subsampling", 1},
-                               {"--png-level", 1},   {"--force", 0},         {"--shrink-only", 0},
-                               {"--no-autorotate", 0}};
+const OptionSpec kOptions[] = {{"--size", 1},       {"--fit", 1},           {"--linear", 0},
+                               {"--nearest", 0},    {"--antialias", 0},     {"--no-antialias", 0},
+                               {"--out-dir", 1},    {"--threads", 1},       {"--format", 1},
+                               {"--quality", 1},    {"--max-pixels", 1},    {"--max-memory", 1},
+                               {"--lenient", 0},    {"--subsampling", 1},   {"--png-level", 1},
+                               {"--force", 0},      {"--shrink-only", 0},   {"--no-autorotate", 0}};
 
 struct ResizeSettings {
     TargetSpec target;
@@ -102,10 +112,12 @@ struct ResizeSettings {
     bool antialias;
     bool autorotate;
     int64_t maxPixels;
+    int64_t maxMemory;
+    bool lenient;
 };
 
 // Raw BGR output of an RGB picture swaps the outer bytes of each pixel.
-void SwapRedAndBlue(std::vector<uint8_t>* pixels) {
+void SwapRedAndBlue(PictureBytes* pixels) {
     for (size_t i = 0; i + 2 < pixels->size(); i += 3) std::swap((*pixels)[i], (*pixels)[i + 2]);
 }
 
@@ -121,26 +133,31 @@ std::string BaseName(const std::string& path) {
 // Resizes one file; reports its own errors. An impossible target size is a
 // usage error for a single file (the command line asked for it) and an
 // ordinary failure inside a batch (it depends on that file).
+// The picture read is held against the budget, which files decoded at once
+// share, until the file is done.
 int ResizeFile(const std::string& input, const std::string& output, const OutputSpec& spec,
-               const ResizeSettings& settings, bool batch) {
+               const ResizeSettings& settings, MemoryBudget* budget, bool batch) {
     std::string error;
     int status = CheckOutputTarget(output, input, &error);
     if (status != ExitOk) {
         ReportFileError(output, error);
         return batch ? ExitFailed : status;
     }
+    MemoryLoan loan;  // given back after the picture is freed
     RgbImage source;
     PictureNotes notes;
-    if (!ReadPictureFile(input, settings.maxPixels, &source, &notes, &error)) {
+    if (!ReadPictureFile(input, {settings.maxPixels, budget, settings.lenient}, &loan, &source,
+                         &notes, &error)) {
         ReportFileError(input, error);
         return ExitFailed;
     }
+    if (!notes.damage.empty()) ReportNote(input + ": " + notes.damage + " (--lenient)");
     if (!notes.conversion.empty()) ReportNote(input + ": read as 8-bit RGB (" + notes.conversion + ")");
     if (!notes.colour.empty()) {
         ReportNote(input + ": colour information dropped (" + notes.colour +
                    "); the samples are written as stored");
     }
-    if (settings.autorotate && !ApplyOrientation(notes.orientation, &source, &error)) {
+    if (settings.autorotate && !ApplyOrientation(notes.orientation, &loan, &source, &error)) {
         ReportFileError(input, error);
         return ExitFailed;
     }
@@ -212,7 +229,11 @@ int ReadSettings(const ParsedArgs& args, ResizeSettings* settings) {
     settings->antialias = !settings->nearest && !noAntialias;
     settings->autorotate = FindOption(args, "--no-autorotate") == nullptr;
     settings->target.shrinkOnly = FindOption(args, "--shrink-only") != nullptr;
-    if (!ReadMaxPixels(args, &settings->maxPixels, &error)) return ReportUsage("resize", error);
+    if (!ReadMaxPixels(args, &settings->maxPixels, &error) ||
+        !ReadMaxMemory(args, &settings->maxMemory, &error)) {
+        return ReportUsage("resize", error);
+    }
+    settings->lenient = FindOption(args, "--lenient") != nullptr;
     // A size given in full is checked before any input is read.
     const TargetSpec& target = settings->target;
     if (!target.fit && target.width.kind == SidePixels && target.height.kind == SidePixels &&
@@ -261,15 +282,18 @@ int ResizeBatch(const ParsedArgs& args, const std::vector<std::string>& inputs,
     }
     int status = PrepareOutDir(dir);
     if (status != ExitOk) return status;
+    RemoveStaleTemporaries(outputs.front());
     std::vector<int> statuses(inputs.size(), ExitOk);
     std::vector<int> done(inputs.size(), 0);
+    MemoryBudget budget;
+    InitMemoryBudget(&budget, settings.maxMemory);
     Progress progress;
     ProgressStart(&progress, "resizing", int64_t(inputs.size()));
     WorkerPool pool;
     StartWorkers(&pool, threads < int(inputs.size()) ? threads : int(inputs.size()));
     for (size_t i = 0; i < inputs.size(); ++i) {
         SubmitTask(&pool, [&, i] {
-            statuses[i] = ResizeFile(inputs[i], outputs[i], specs[i], settings, true);
+            statuses[i] = ResizeFile(inputs[i], outputs[i], specs[i], settings, &budget, true);
             ProgressStep(&progress);
         }, &done[i]);
     }
@@ -311,7 +335,10 @@ int RunResize(int argc, char** argv) {
     if (!ChooseOutputSpec(args, args.positional[1], &spec, &error)) {
         return ReportUsage("resize", error);
     }
-    return ResizeFile(args.positional[0], args.positional[1], spec, settings, false);
+    RemoveStaleTemporaries(args.positional[1]);
+    MemoryBudget budget;
+    InitMemoryBudget(&budget, settings.maxMemory);
+    return ResizeFile(args.positional[0], args.positional[1], spec, settings, &budget, false);
 }
 
 }  // namespace zelkimg

@@ -130,6 +130,7 @@ int ChooseOutputSpec(const ParsedArgs& args, const std::string& output, OutputSp
                  " (end it in .png, .jpg, .jpeg, .rgb or .bgr, or give --format)";
         return 0;
     }
+    spec->newFileMode = args.newFileMode;
     if (!ReadFormatOptions(args, spec, error)) return 0;
     if (IsStdioName(output) && FindOption(args, "--force") == nullptr && StdoutIsTerminal()) {
         *error = std::string("refusing to write ") + FormatText(spec->format) +

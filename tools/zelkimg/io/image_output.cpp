@@ -51,7 +51,7 @@ int WriteImageFile(const std::string& path, const OutputSpec& spec, const uint8_
         return StdoutFailure();
     }
     PendingOutput output;
-    if (!BeginOutput(path, &output, error)) return WriteFailed;
+    if (!BeginOutput(path, spec.newFileMode, &output, error)) return WriteFailed;
     if (!WriteImageStream(output.stream, spec, pixels, width, height, error)) {
         DiscardOutput(&output);
         return WriteFailed;

@@ -22,6 +22,7 @@ struct OutputSpec {
     int quality;             // JPEG only
     JpegChroma subsampling;  // JPEG only
     int pngLevel;            // PNG only: zlib level 0-9
+    unsigned newFileMode;    // permissions of a file that did not exist (NewFileMode)
 };
 
 // What a write returns: done, failed with *error set, or stopped because

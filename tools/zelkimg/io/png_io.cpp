@@ -20,6 +20,7 @@ namespace {
 struct PngStream {
     FILE* file;
     char message[200];
+    char warning[200];  // the first, for a lenient read's note
 };
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
@@ -28,7 +29,12 @@ struct PngStream {
     png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+void OnPngWarning(png_structp png, png_const_charp message) {
+    PngStream* stream = static_cast<PngStream*>(png_get_error_ptr(png));
+    if (stream->warning[0] == '\0') {
+        std::snprintf(stream->warning, sizeof stream->warning, "%s", message);
+    }
+}
 
 void ReadBytes(png_structp png, png_bytep data, size_t length) {
     PngStream* stream = static_cast<PngStream*>(png_get_io_ptr(png));
@@ -78,10 +84,9 @@ constexpr png_uint_32 kMaxAncillaryChunks = 1000;
 
 // Interlaced images arrive in passes over the whole picture, so they need
 // all rows at once.
-int ReadAllRows(png_structp png, png_infop info, png_bytep* rows) {
+int ReadAllRows(png_structp png, png_bytep* rows) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_read_image(png, rows);
-    png_read_end(png, info);
     return 1;
 }
 
@@ -97,25 +102,44 @@ int ReadEnd(png_structp png, png_infop info) {
     return 1;
 }
 
-// Stores the rows as they are decoded: the buffer's memory is reserved but
-// only written, and so committed, row by row, so a file that declares a
-// huge size and ends early fails after the little it holds.
+// Stores the rows as they are decoded into a picture whose memory is
+// committed only as rows are written (also by the passes of an interlaced
+// file), so a file that declares a huge size and ends early fails after
+// the little it holds. Returns 1 when the rows and the end of the image
+// data were read; else 0, with *rowsRead the rows read whole (all or none
+// for an interlaced file), and *error set only when memory was lacking.
 int ReadRowsAsTheyCome(png_structp png, png_infop info, int interlaced, RgbImage* image,
-                       std::string* error) {
+                       size_t* rowsRead, std::string* error) {
     const size_t rowBytes = size_t{3} * static_cast<size_t>(image->width);
     const size_t height = static_cast<size_t>(image->height);
-    if (!ReserveBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
+    *rowsRead = 0;
+    if (!ResizeBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
     if (interlaced) {
-        image->pixels.resize(rowBytes * height);
         std::vector<png_bytep> rows(height);
         for (size_t y = 0; y < height; ++y) rows[y] = image->pixels.data() + rowBytes * y;
-        return ReadAllRows(png, info, rows.data());
+        if (!ReadAllRows(png, rows.data())) return 0;
+        *rowsRead = height;
     }
-    for (size_t y = 0; y < height; ++y) {
-        image->pixels.resize(rowBytes * (y + 1));
-        if (!ReadOneRow(png, image->pixels.data() + rowBytes * y)) return 0;
+    for (; *rowsRead < height; ++*rowsRead) {
+        if (!ReadOneRow(png, image->pixels.data() + rowBytes * *rowsRead)) return 0;
     }
     return ReadEnd(png, info);
+}
+
+// What a lenient read kept of a damaged file, for its note.
+std::string DamageText(const PngStream& stream, size_t rowsRead, int32_t height, int interlaced) {
+    if (stream.message[0] == '\0') return std::string("PNG data damaged (") + stream.warning + ")";
+    const std::string what = std::string("corrupt or truncated PNG (") + stream.message + "); ";
+    if (rowsRead >= size_t(height)) return what + "every row was read";
+    if (interlaced) return what + "the pixels of the passes not read are black";
+    return what + "rows " + std::to_string(rowsRead) + " to " + std::to_string(height - 1) +
+           " are black";
+}
+
+// The picture and what libpng holds beside it: two rows of up to 8 bytes a
+// pixel (16-bit RGBA) and zlib's window.
+int64_t PngDecodeBytes(int64_t width, int64_t height) {
+    return 3 * width * height + 16 * width + (int64_t{64} << 10);
 }
 
 std::string DescribeConversion(const PngLayout& layout) {
@@ -140,16 +164,18 @@ int ExifOrientationOf(png_structp png, png_infop info) {
     return ReadExifOrientation(exif, length);
 }
 
+int OutOfMemory(const PngStream& stream) {
+    return std::strstr(stream.message, "Out of Memory") != nullptr ||
+           std::strstr(stream.message, "out of memory") != nullptr;
+}
+
 std::string PngProblem(const PngStream& stream) {
-    if (std::strstr(stream.message, "Out of Memory") != nullptr ||
-        std::strstr(stream.message, "out of memory") != nullptr) {
-        return "out of memory while decoding the PNG";
-    }
+    if (OutOfMemory(stream)) return "out of memory while decoding the PNG";
     return std::string("corrupt or truncated PNG (") + stream.message + ")";
 }
 
-int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
-                   std::string* error) {
+int DecodeOpenFile(PngStream* stream, const DecodeLimits& limits, MemoryLoan* loan,
+                   RgbImage* image, PictureNotes* notes, std::string* error) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, stream, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -160,7 +186,11 @@ int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, Pictur
     }
     png_set_read_fn(png, stream, ReadBytes);
     png_set_user_limits(png, kMaxSide, kMaxSide);
-    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    const int64_t budget = limits.memory->total;
+    png_set_chunk_malloc_max(png, int64_t(kMaxChunkBytes) < budget ? kMaxChunkBytes
+                                                                  : png_alloc_size_t(budget));
+    // Recovering a damaged file: chunks whose checksum fails are used.
+    if (limits.lenient) png_set_crc_action(png, PNG_CRC_WARN_USE, PNG_CRC_WARN_DISCARD);
     png_set_chunk_cache_max(png, kMaxAncillaryChunks);
     // libpng only warns about a chunk over the limit and then buffers it
     // anyway; the chunks the reader has no use for are skipped unread.
@@ -172,16 +202,30 @@ int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, Pictur
     int ok = ReadHeaderAsRgb(png, info, &layout);
     if (!ok) {
         *error = PngProblem(*stream);
-    } else if (!CheckPictureSize(layout.width, layout.height, maxPixels, error)) {
+    } else if (!CheckPictureSize(layout.width, layout.height, limits.maxPixels, error)) {
         *error = "image " + *error;
+        ok = 0;
+    } else if (!BorrowMemory(limits.memory, PngDecodeBytes(layout.width, layout.height),
+                             "decoding the " + std::to_string(layout.width) + "x" +
+                                 std::to_string(layout.height) + " picture",
+                             loan, error)) {
         ok = 0;
     }
     if (ok) {
         image->width = static_cast<int32_t>(layout.width);
         image->height = static_cast<int32_t>(layout.height);
-        ok = ReadRowsAsTheyCome(png, info, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE,
-                                image, error);
-        if (!ok && error->empty()) *error = PngProblem(*stream);
+        const int interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+        size_t rowsRead = 0;
+        ok = ReadRowsAsTheyCome(png, info, interlaced, image, &rowsRead, error);
+        if (!ok && error->empty() && limits.lenient && !OutOfMemory(*stream)) {
+            notes->damage = DamageText(*stream, rowsRead, image->height, interlaced);
+            ok = 1;
+        } else if (!ok && error->empty()) {
+            *error = PngProblem(*stream);
+            if (!OutOfMemory(*stream)) *error += "; --lenient keeps the rows read";
+        } else if (ok && limits.lenient && stream->warning[0] != '\0') {
+            notes->damage = DamageText(*stream, rowsRead, image->height, interlaced);
+        }
     }
     if (ok) {
         notes->conversion = DescribeConversion(layout);
@@ -198,11 +242,11 @@ int LooksLikePng(const uint8_t* start, size_t length) {
     return length >= 8 && png_sig_cmp(start, 0, 8) == 0;
 }
 
-int ReadPngStream(FILE* file, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
-                  std::string* error) {
-    PngStream stream = {file, ""};
+int ReadPngStream(FILE* file, const DecodeLimits& limits, MemoryLoan* loan, RgbImage* image,
+                  PictureNotes* notes, std::string* error) {
+    PngStream stream = {file, "", ""};
     error->clear();
-    return DecodeOpenFile(&stream, maxPixels, image, notes, error);
+    return DecodeOpenFile(&stream, limits, loan, image, notes, error);
 }
 
 }  // namespace zelkimg

@@ -35,6 +35,21 @@ Walk WalkFor(int orientation, int64_t width, int64_t height) {
 // stored rows a tile's width at a time rather than one pixel per row.
 constexpr int32_t kTile = 64;
 
+// Raises a budgeted loan to two pictures of image's size, for the turned
+// one beside it. The decoder's own buffers are gone by now, so two
+// pictures is all the loan must cover; one that covers that already (a
+// progressive JPEG's coefficients were as large) stays as it is. While it
+// waits for the memory, the loan is given back like any borrower's
+// (BorrowMemory), so no two workers that need more wait for each other.
+int BorrowForTurning(MemoryLoan* loan, const RgbImage& image, std::string* error) {
+    const int64_t twoPictures = 2 * (int64_t{3} * image.width * image.height);
+    if (loan->budget == nullptr || loan->bytes >= twoPictures) return 1;
+    return BorrowMemory(loan->budget, twoPictures,
+                        "turning the " + std::to_string(image.width) + "x" +
+                            std::to_string(image.height) + " picture upright",
+                        loan, error);
+}
+
 }  // namespace
 
 int OrientationTurns(int orientation) { return orientation >= 2 && orientation <= 8; }
@@ -60,11 +75,16 @@ std::string OrientationText(int orientation) {
     }
 }
 
-int ApplyOrientation(int orientation, RgbImage* image, std::string* error) {
+int ApplyOrientation(int orientation, MemoryLoan* loan, RgbImage* image, std::string* error) {
     if (!OrientationTurns(orientation)) return 1;
+    const int64_t held = loan->bytes;
+    if (!BorrowForTurning(loan, *image, error)) return 0;
     RgbImage shown = {0, 0, {}};
     OrientedSize(orientation, image->width, image->height, &shown.width, &shown.height);
-    if (!ResizeBuffer(&shown.pixels, int64_t{3} * shown.width * shown.height, error)) return 0;
+    if (!ResizeBuffer(&shown.pixels, int64_t{3} * shown.width * shown.height, error)) {
+        ReduceLoan(loan, held);
+        return 0;
+    }
     const Walk walk = WalkFor(orientation, image->width, image->height);
     const uint8_t* stored = image->pixels.data();
     for (int32_t top = 0; top < shown.height; top += kTile) {
@@ -83,6 +103,7 @@ int ApplyOrientation(int orientation, RgbImage* image, std::string* error) {
         }
     }
     *image = std::move(shown);
+    ReduceLoan(loan, held);
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/image.h"
+#include "core/memory_budget.h"
 
 namespace zelkimg {
 
@@ -22,8 +23,11 @@ void OrientedSize(int orientation, int32_t width, int32_t height, int32_t* shown
 // "rotated 90 degrees clockwise", "mirrored left to right", ...
 std::string OrientationText(int orientation);
 
-// Replaces *image by the picture as shown. Returns 1, or 0 with *error set
-// (out of memory, with *image unchanged).
-int ApplyOrientation(int orientation, RgbImage* image, std::string* error);
+// Replaces *image by the picture as shown. The turned picture is made
+// beside the stored one, so a loan that holds the picture's memory (its
+// decode's) is raised to two pictures while both exist, and lowered again
+// after. Returns 1, or 0 with *error set (the two pictures over the whole
+// budget, or out of memory), *image unchanged.
+int ApplyOrientation(int orientation, MemoryLoan* loan, RgbImage* image, std::string* error);
 
 }  // namespace zelkimg
