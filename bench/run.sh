@@ -2,14 +2,17 @@
 # make bench: install what is missing, build the benchmark in release mode
 # in build/bench, run it on one pinned core, and regenerate
 # docs/benchmarks.md and docs/benchmarks.png; then the tool beside ffmpeg
-# and the Python package beside cv2 and Pillow.
+# and the Python package beside cv2 and Pillow; and docs/tool-comparison.md,
+# the tool beside other tools on everyday jobs.
 #
 # Knobs (environment): ZELK_BENCH_CPU (core to pin to; default the highest
 # core this shell may use), ZELK_BENCH_MIN_TIME (seconds per repetition,
 # default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_FILTER (Google
 # Benchmark regex; a filtered run still rewrites the page), ZELK_BENCH_JOBS
 # (parallel compile jobs, default at most 4), ZELK_BENCH_PYTHON (interpreter
-# of bench/python_peers.py, default /usr/bin/python3).
+# of bench/python_peers.py, default /usr/bin/python3), ZELK_TOOL_RUNS (runs
+# per tool job, default 3 for the comparison), ZELK_TOOL_BEFORE (another
+# zelkimg to compare with).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,4 +51,10 @@ bash bench/tool_frames.sh "$build" >>docs/benchmarks.md
 # Pillow, from Debian's interpreter, which has their packages.
 "${ZELK_BENCH_PYTHON:-/usr/bin/python3}" bench/python_peers.py --library "$build/libZelkImageUtils.so" \
   --cpu "$cpu" --min-time "$min_time" --repetitions "$repetitions" >>docs/benchmarks.md
-echo "bench: wrote docs/benchmarks.md and docs/benchmarks.png"
+# The tool beside ffmpeg, ImageMagick and vips on everyday jobs; with
+# ZELK_TOOL_BEFORE=path/to/zelkimg, rows for that build too.
+before=()
+[[ -n "${ZELK_TOOL_BEFORE:-}" ]] && before=(--before "$ZELK_TOOL_BEFORE")
+python3 bench/tool_comparison.py --zelkimg "$build/tools/zelkimg" --out docs/tool-comparison.md \
+  --runs "${ZELK_TOOL_RUNS:-3}" "${before[@]}"
+echo "bench: wrote docs/benchmarks.md, docs/benchmarks.png and docs/tool-comparison.md"

@@ -38,8 +38,11 @@ case "$kind" in
     packages=("${common[@]}")
     ;;
   bench)
+    # imagemagick and libvips-tools: the tools zelkimg is compared with
+    # (bench/tool_comparison.py, which needs python3-numpy).
     packages=("${common[@]}" libbenchmark-dev libopencv-dev libyuv-dev libswscale-dev gnuplot-nox
-              python3 util-linux ffmpeg python3-numpy python3-opencv python3-pil)
+              python3 util-linux ffmpeg python3-numpy python3-opencv python3-pil imagemagick
+              libvips-tools)
     ;;
   python)
     packages=("${common[@]}" python3 python3-setuptools python3-wheel python3-pip)

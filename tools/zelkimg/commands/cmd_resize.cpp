@@ -21,6 +21,8 @@
 #include "io/image_output.h"
 #include "io/picture_input.h"
 #include "jobs/antialias_resize.h"
+#include "jobs/orient.h"
+#include "jobs/progress.h"
 #include "jobs/worker_pool.h"
 
 namespace zelkimg {
@@ -35,12 +37,14 @@ const char kHelp[] =
     "IN is a PNG or JPEG file (told apart by its contents) or - for standard\n"
     "input. OUT names the format: .png, .jpg or .jpeg, .rgb or .bgr (raw packed\n"
     "bytes, 3 a pixel, rows back to back); - writes to standard output (PNG\n"
-    "unless --format says otherwise).\n"
+    "unless --format says otherwise), but not to a terminal unless --force.\n"
     "\n"
     "  --size SIZE       WxH in pixels (the aspect ratio may change); 640x or x480\n"
     "                    keeps the aspect ratio; sides may be percentages of the\n"
     "                    source: 50% (both), 50%x25%, 50%x\n"
     "  --fit WxH         the largest size inside WxH with the source's aspect ratio\n"
+    "  --shrink-only     with --size or --fit: a picture that already fits (no\n"
+    "                    side larger than asked) keeps its size\n"
     "  --linear          bilinear interpolation with replicated borders (the default;\n"
     "                    the source must be at least 2x2 pixels)\n"
     "  --nearest         nearest-neighbour interpolation\n"
@@ -49,43 +53,63 @@ const char kHelp[] =
     "                    pixel the mean of a 2x2 block) until it is within 2x of\n"
     "                    the target, then resize; the default\n"
     "  --no-antialias    one bilinear call of the library, as ResizeRGB24Linear does\n"
+    "  --no-autorotate   keep the stored layout; by default the EXIF Orientation of\n"
+    "                    a JPEG (APP1) or PNG (eXIf) is applied before resizing\n"
+    "                    (sizes then refer to the picture as shown), and the output\n"
+    "                    carries no orientation\n"
     "  --out-dir DIR     write each IN to DIR under its own name (DIR is created\n"
-    "                    if missing); a failing file does not stop the others\n"
+    "                    if missing), with the extension of --format when given\n"
+    "                    (a.png becomes a.jpg); a failing file does not stop the\n"
+    "                    others\n"
     "  --threads N       files resized at once (default: the number of cores)\n"
     "  --format FMT      png, jpeg, rgb or bgr, for a name that does not say it\n"
     "  --quality Q       JPEG quality, 1 to 100 (default 90)\n"
+    "  --subsampling S   JPEG chroma: 444 (every sample), 422 (every second\n"
+    "                    column) or 420 (one for each 2x2 block); default 444 at\n"
+    "                    --quality 90 and above, 420 below\n"
+    "  --png-level L     PNG zlib level, 0 (stored) to 9 (smallest); default 6.\n"
+    "                    Each row takes the filter whose bytes, read as signed,\n"
+    "                    sum smallest (libpng's adaptive rule); level 0 none\n"
+    "  --force           write picture bytes to standard output even when it is\n"
+    "                    a terminal\n"
     "  --max-pixels N    refuse pictures of more than N pixels, in or out\n"
     "                    (default 268435456), before any memory is taken\n"
     "  --max-memory N    what decoding may hold at once, over all threads: the\n"
-    "                    pictures read and the decoders' buffers (a progressive\n"
-    "                    JPEG keeps every coefficient, 2 bytes a sample); N in\n"
-    "                    bytes or with K, M or G (default 1G). A picture that\n"
-    "                    needs more is refused from its header; files wait for\n"
-    "                    each other rather than go over it\n"
+    "                    pictures read (twice while one is turned upright) and\n"
+    "                    the decoders' buffers (a progressive JPEG keeps every\n"
+    "                    coefficient, 2 bytes a sample); N in bytes or with K, M\n"
+    "                    or G (default 1G). A picture that needs more is refused\n"
+    "                    from its header; files wait for each other rather than\n"
+    "                    go over it\n"
     "  --lenient         write damaged files (data cut off or corrupt) as far as\n"
     "                    they decode, with a note, instead of failing them\n"
-    "  -q, --quiet       errors only\n"
+    "  -q, --quiet       errors only, no progress\n"
     "  --version         the version of zelkimg and the library\n"
     "\n"
     "Grey, palette, 16-bit and alpha images are read as 8-bit RGB, with a note\n"
-    "saying what was converted; colour information (gAMA, iCCP, cHRM, sRGB, a\n"
-    "JPEG's ICC profile) is not carried over, and a note says so. An output\n"
+    "saying what was converted. Colour chunks that describe sRGB (sRGB, and\n"
+    "gAMA or cHRM with sRGB's values) lose nothing; other colour information\n"
+    "(another gamma or other primaries, a PNG's or JPEG's ICC profile) is not\n"
+    "carried over, and a note says so. A batch shows its progress (files\n"
+    "done, rate, time left) when standard error is a terminal. An output\n"
     "appears only once it is complete; it may not be the input file, nor a\n"
     "symbolic link to a missing file. The output bytes do not depend on\n"
     "--threads.\n"
     "Exit status: 0 done, 1 the job failed (for a batch: any file failed),\n"
-    "2 usage error.\n";
+    "2 usage error (also: picture bytes refused for a terminal).\n";
 
-const OptionSpec kOptions[] = {{"--size", 1},       {"--fit", 1},        {"--linear", 0},
-                               {"--nearest", 0},    {"--antialias", 0},  {"--no-antialias", 0},
-                               {"--out-dir", 1},    {"--threads", 1},    {"--format", 1},
-                               {"--quality", 1},    {"--max-pixels", 1}, {"--max-memory", 1},
-                               {"--lenient", 0}};
+const OptionSpec kOptions[] = {{"--size", 1},       {"--fit", 1},           {"--linear", 0},
+                               {"--nearest", 0},    {"--antialias", 0},     {"--no-antialias", 0},
+                               {"--out-dir", 1},    {"--threads", 1},       {"--format", 1},
+                               {"--quality", 1},    {"--max-pixels", 1},    {"--max-memory", 1},
+                               {"--lenient", 0},    {"--subsampling", 1},   {"--png-level", 1},
+                               {"--force", 0},      {"--shrink-only", 0},   {"--no-autorotate", 0}};
 
 struct ResizeSettings {
     TargetSpec target;
     bool nearest;
     bool antialias;
+    bool autorotate;
     int64_t maxPixels;
     int64_t maxMemory;
     bool lenient;
@@ -126,6 +150,10 @@ int ResizeFile(const std::string& input, const std::string& output, const Output
     if (!notes.colour.empty()) {
         ReportNote(input + ": colour information dropped (" + notes.colour +
                    "); the samples are written as stored");
+    }
+    if (settings.autorotate && !ApplyOrientation(notes.orientation, &loan, &source, &error)) {
+        ReportFileError(input, error);
+        return ExitFailed;
     }
     int64_t width = 0;
     int64_t height = 0;
@@ -193,6 +221,8 @@ int ReadSettings(const ParsedArgs& args, ResizeSettings* settings) {
         return ReportUsage("resize", "--antialias is for bilinear resizing, not --nearest");
     }
     settings->antialias = !settings->nearest && !noAntialias;
+    settings->autorotate = FindOption(args, "--no-autorotate") == nullptr;
+    settings->target.shrinkOnly = FindOption(args, "--shrink-only") != nullptr;
     if (!ReadMaxPixels(args, &settings->maxPixels, &error) ||
         !ReadMaxMemory(args, &settings->maxMemory, &error)) {
         return ReportUsage("resize", error);
@@ -234,10 +264,11 @@ int ResizeBatch(const ParsedArgs& args, const std::vector<std::string>& inputs,
         if (name.empty() || name == "." || name == ".." || input == "-") {
             return ReportUsage("resize", "'" + input + "' names no file to write into " + dir);
         }
-        if (!seen.insert(name).second) {
-            return ReportUsage("resize", "two inputs would both be written to " + dir + "/" + name);
+        const std::string output = dir + "/" + NameForFormatOption(args, name);
+        if (!seen.insert(output).second) {
+            return ReportUsage("resize", "two inputs would both be written to " + output);
         }
-        outputs.push_back(dir + "/" + name);
+        outputs.push_back(output);
         OutputSpec spec;
         if (!ChooseOutputSpec(args, outputs.back(), &spec, &error)) {
             return ReportUsage("resize", error);
@@ -251,14 +282,18 @@ int ResizeBatch(const ParsedArgs& args, const std::vector<std::string>& inputs,
     std::vector<int> done(inputs.size(), 0);
     MemoryBudget budget;
     InitMemoryBudget(&budget, settings.maxMemory);
+    Progress progress;
+    ProgressStart(&progress, "resizing", int64_t(inputs.size()));
     WorkerPool pool;
     StartWorkers(&pool, threads < int(inputs.size()) ? threads : int(inputs.size()));
     for (size_t i = 0; i < inputs.size(); ++i) {
         SubmitTask(&pool, [&, i] {
             statuses[i] = ResizeFile(inputs[i], outputs[i], specs[i], settings, &budget, true);
+            ProgressStep(&progress);
         }, &done[i]);
     }
     StopWorkers(&pool);
+    ProgressFinish(&progress);
     size_t failed = 0;
     for (int fileStatus : statuses) failed += fileStatus != ExitOk ? 1 : 0;
     if (failed == 0) return ExitOk;

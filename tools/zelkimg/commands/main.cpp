@@ -23,7 +23,7 @@ struct Command {
 const Command kCommands[] = {
     {"resize", zelkimg::RunResize, "resize a PNG or JPEG image (bilinear or nearest-neighbour)"},
     {"convert", zelkimg::RunConvert, "convert YUV 4:2:0 frames (y4m or raw I420) to RGB"},
-    {"info", zelkimg::RunInfo, "library version, processor features and the selected tier"},
+    {"info", zelkimg::RunInfo, "the library, processor and tier; or what a picture or clip holds"},
     {"bench", zelkimg::RunBench, "time the four jobs of the library on this machine"},
 };
 

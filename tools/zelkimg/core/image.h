@@ -46,11 +46,14 @@ struct RgbImage {
     PictureBytes pixels;  // rows of 3 * width bytes, no padding
 };
 
-// What reading a picture as 8-bit RGB left out or changed, for notes.
+// What reading a picture as 8-bit RGB found beside the pixels: what it left
+// out or changed, for notes, and how the picture is to be turned for viewing.
 struct PictureNotes {
+    std::string format;      // "PNG" or "JPEG"
     std::string conversion;  // e.g. "palette expanded to RGB, alpha channel dropped"
-    std::string colour;      // colour information not carried over, e.g. "gAMA, iCCP"
+    std::string colour;      // colour information not carried over, e.g. "ICC profile"
     std::string damage;      // what was wrong with data decoded anyway (lenient reads)
+    int orientation = 0;     // EXIF Orientation 1-8 of the stored rows; 0 when none is given
 };
 
 // PNG readers and writers refuse sides beyond a million pixels by default.

@@ -38,6 +38,16 @@ void RepayMemory(MemoryLoan* loan) {
     loan->bytes = 0;
 }
 
+void ReduceLoan(MemoryLoan* loan, int64_t bytes) {
+    if (loan->budget == nullptr || bytes >= loan->bytes) return;
+    {
+        std::lock_guard<std::mutex> lock(loan->budget->mutex);
+        loan->budget->lent -= loan->bytes - bytes;
+    }
+    loan->budget->returned.notify_all();
+    loan->bytes = bytes;
+}
+
 std::string MemoryText(int64_t bytes) {
     constexpr int64_t kMiB = int64_t{1} << 20;
     char text[32];

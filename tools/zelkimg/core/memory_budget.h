@@ -40,6 +40,8 @@ void InitMemoryBudget(MemoryBudget* budget, int64_t total);
 int BorrowMemory(MemoryBudget* budget, int64_t bytes, const std::string& what, MemoryLoan* loan,
                  std::string* error);
 void RepayMemory(MemoryLoan* loan);
+// Gives back what the loan holds beyond bytes, once the holder needs less.
+void ReduceLoan(MemoryLoan* loan, int64_t bytes);
 
 // "768 MiB", "1.5 GiB": the units --max-memory takes.
 std::string MemoryText(int64_t bytes);

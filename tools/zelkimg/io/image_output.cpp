@@ -6,7 +6,7 @@
 #include "io/atomic_output.h"
 #include "io/input_stream.h"
 #include "io/jpeg_io.h"
-#include "io/png_io.h"
+#include "io/png_writer.h"
 #include "io/raw_io.h"
 
 namespace zelkimg {
@@ -14,8 +14,9 @@ namespace zelkimg {
 int WriteImageStream(FILE* stream, const OutputSpec& spec, const uint8_t* pixels, int32_t width,
                      int32_t height, std::string* error) {
     switch (spec.format) {
-    case OutputPng: return WritePngStream(stream, pixels, width, height, error);
-    case OutputJpeg: return WriteJpegStream(stream, pixels, width, height, spec.quality, error);
+    case OutputPng: return WritePngStream(stream, pixels, width, height, spec.pngLevel, error);
+    case OutputJpeg:
+        return WriteJpegStream(stream, pixels, width, height, spec.quality, spec.subsampling, error);
     case OutputRgb:
     case OutputBgr: return WriteRawStream(stream, pixels, width, height, error);
     }

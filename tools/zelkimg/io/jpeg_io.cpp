@@ -13,6 +13,7 @@
 
 #include "core/report.h"
 #include "core/size_limit.h"
+#include "io/exif_orientation.h"
 #include "io/jpeg_checks.h"
 
 namespace zelkimg {
@@ -187,6 +188,21 @@ int HasIccProfile(j_decompress_ptr cinfo) {
     return 0;
 }
 
+constexpr unsigned kExifMarker = JPEG_APP0 + 1;
+
+// The Orientation of the first EXIF segment, or 0.
+int ExifOrientationOf(j_decompress_ptr cinfo) {
+    for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker != nullptr;
+         marker = marker->next) {
+        if (marker->marker != kExifMarker || !IsExifSegment(marker->data, marker->data_length)) {
+            continue;
+        }
+        return ReadExifOrientation(marker->data + kExifHeaderLength,
+                                   marker->data_length - kExifHeaderLength);
+    }
+    return 0;
+}
+
 int CreateDecoder(j_decompress_ptr cinfo) {
     JpegErrors* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
     if (setjmp(errors->jump)) return 0;
@@ -206,6 +222,9 @@ int ReadHeader(j_decompress_ptr cinfo) {
     if (setjmp(errors->jump)) return 0;
     // Only the start of each APP2 marker is kept, enough to see a profile.
     jpeg_save_markers(cinfo, kIccMarker, 12);
+    // APP1 segments whole (at most 64 KiB each): EXIF's directory can sit
+    // anywhere inside.
+    jpeg_save_markers(cinfo, kExifMarker, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
         Fail(reinterpret_cast<j_common_ptr>(cinfo), FailError, "CMYK JPEG files are not supported");
@@ -301,8 +320,15 @@ void TermDestination(j_compress_ptr cinfo) {
     WriteOut(cinfo, sizeof dest->buffer - dest->pub.free_in_buffer);
 }
 
+// libjpeg's defaults sample the luma component 2x2 (4:2:0); the chroma
+// components always stay at 1x1, so the luma factors set the subsampling.
+void SetChroma(j_compress_ptr cinfo, JpegChroma chroma) {
+    cinfo->comp_info[0].h_samp_factor = chroma == Chroma444 ? 1 : 2;
+    cinfo->comp_info[0].v_samp_factor = chroma == Chroma420 ? 2 : 1;
+}
+
 int Compress(j_compress_ptr cinfo, const uint8_t* pixels, int32_t width, int32_t height,
-             int quality) {
+             int quality, JpegChroma chroma) {
     JpegErrors* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
     if (setjmp(errors->jump)) return 0;
     cinfo->image_width = static_cast<JDIMENSION>(width);
@@ -311,6 +337,7 @@ int Compress(j_compress_ptr cinfo, const uint8_t* pixels, int32_t width, int32_t
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
+    SetChroma(cinfo, chroma);
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row[1] = {const_cast<JSAMPROW>(pixels) + size_t{3} * width * cinfo->next_scanline};
@@ -365,6 +392,7 @@ int ReadJpegStream(FILE* file, const uint8_t* prefix, size_t prefixLength,
     }
     const int grey = ok && cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const int icc = ok && HasIccProfile(&cinfo);
+    const int orientation = ok ? ExifOrientationOf(&cinfo) : 0;
     if (ok && !StartDecoding(&cinfo)) {
         *error = JpegProblem(errors);
         ok = 0;
@@ -389,6 +417,7 @@ int ReadJpegStream(FILE* file, const uint8_t* prefix, size_t prefixLength,
     if (ok) {
         notes->conversion = grey ? "grey converted to RGB" : "";
         notes->colour = icc ? "ICC profile" : "";
+        notes->orientation = orientation;
         if (errors.damage[0] != '\0') {
             notes->damage = std::string("damaged JPEG (") + errors.damage + "); decoded what is there";
         }
@@ -397,7 +426,7 @@ int ReadJpegStream(FILE* file, const uint8_t* prefix, size_t prefixLength,
 }
 
 int WriteJpegStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t height, int quality,
-                    std::string* error) {
+                    JpegChroma chroma, std::string* error) {
     jpeg_compress_struct cinfo;
     JpegErrors errors;
     SetUpErrors(&errors);
@@ -410,7 +439,7 @@ int WriteJpegStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t he
     dest->pub = {nullptr, 0, InitDestination, EmptyOutput, TermDestination};
     dest->file = file;
     cinfo.dest = &dest->pub;
-    const int ok = Compress(&cinfo, pixels, width, height, quality);
+    const int ok = Compress(&cinfo, pixels, width, height, quality, chroma);
     if (!ok) *error = std::string("write failed: ") + errors.message;
     jpeg_destroy_compress(&cinfo);
     delete dest;

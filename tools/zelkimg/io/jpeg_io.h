@@ -27,9 +27,17 @@ int ReadJpegStream(FILE* file, const uint8_t* prefix, size_t prefixLength,
                    const DecodeLimits& limits, MemoryLoan* loan, RgbImage* image,
                    PictureNotes* notes, std::string* error);
 
+// How many chroma samples a JPEG keeps: all of them, every second column,
+// or every second column of every second row.
+enum JpegChroma {
+    Chroma444,
+    Chroma422,
+    Chroma420,
+};
+
 // Writes 8-bit RGB rows of 3 * width bytes as a baseline JPEG of the given
-// quality (1-100, libjpeg's scale; 4:2:0 chroma).
+// quality (1-100, libjpeg's scale) and chroma subsampling.
 int WriteJpegStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t height, int quality,
-                    std::string* error);
+                    JpegChroma chroma, std::string* error);
 
 }  // namespace zelkimg

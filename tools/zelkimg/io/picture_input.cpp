@@ -22,8 +22,10 @@ int ReadPictureFile(const std::string& path, const DecodeLimits& limits, MemoryL
     } else if (got == 0) {
         *error = "not a PNG or JPEG file (the input is empty)";
     } else if (LooksLikePng(start, got)) {
+        notes->format = "PNG";
         ok = ReadPngStream(file, limits, loan, image, notes, error);
     } else if (LooksLikeJpeg(start, got)) {
+        notes->format = "JPEG";
         ok = ReadJpegStream(file, start, got, limits, loan, image, notes, error);
     } else {
         *error = "not a PNG or JPEG file";

@@ -8,6 +8,8 @@
 
 #include "core/report.h"
 #include "core/size_limit.h"
+#include "io/exif_orientation.h"
+#include "io/png_colour_notes.h"
 
 namespace zelkimg {
 
@@ -39,13 +41,6 @@ void ReadBytes(png_structp png, png_bytep data, size_t length) {
     if (std::fread(data, 1, length, stream->file) == length) return;
     png_error(png, std::ferror(stream->file) ? std::strerror(errno) : "the file ends early");
 }
-
-void WriteBytes(png_structp png, png_bytep data, size_t length) {
-    PngStream* stream = static_cast<PngStream*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, stream->file) != length) png_error(png, std::strerror(errno));
-}
-
-void FlushNothing(png_structp) {}
 
 struct PngLayout {
     png_uint_32 width;
@@ -101,9 +96,9 @@ int ReadOneRow(png_structp png, png_bytep row) {
     return 1;
 }
 
-int ReadEnd(png_structp png) {
+int ReadEnd(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) return 0;
-    png_read_end(png, nullptr);
+    png_read_end(png, info);
     return 1;
 }
 
@@ -113,8 +108,8 @@ int ReadEnd(png_structp png) {
 // the little it holds. Returns 1 when the rows and the end of the image
 // data were read; else 0, with *rowsRead the rows read whole (all or none
 // for an interlaced file), and *error set only when memory was lacking.
-int ReadRowsAsTheyCome(png_structp png, int interlaced, RgbImage* image, size_t* rowsRead,
-                       std::string* error) {
+int ReadRowsAsTheyCome(png_structp png, png_infop info, int interlaced, RgbImage* image,
+                       size_t* rowsRead, std::string* error) {
     const size_t rowBytes = size_t{3} * static_cast<size_t>(image->width);
     const size_t height = static_cast<size_t>(image->height);
     *rowsRead = 0;
@@ -128,7 +123,7 @@ int ReadRowsAsTheyCome(png_structp png, int interlaced, RgbImage* image, size_t*
     for (; *rowsRead < height; ++*rowsRead) {
         if (!ReadOneRow(png, image->pixels.data() + rowBytes * *rowsRead)) return 0;
     }
-    return ReadEnd(png);
+    return ReadEnd(png, info);
 }
 
 // What a lenient read kept of a damaged file, for its note.
@@ -161,19 +156,12 @@ std::string DescribeConversion(const PngLayout& layout) {
     return text;
 }
 
-// The colour chunks the output will not carry; the samples are passed on
-// as stored, without applying them.
-std::string DescribeColourChunks(png_structp png, png_infop info) {
-    static const struct {
-        png_uint_32 flag;
-        const char* name;
-    } kChunks[] = {{PNG_INFO_gAMA, "gAMA"}, {PNG_INFO_iCCP, "iCCP"}, {PNG_INFO_cHRM, "cHRM"},
-                   {PNG_INFO_sRGB, "sRGB"}};
-    std::string text;
-    for (const auto& chunk : kChunks) {
-        if (png_get_valid(png, info, chunk.flag) != 0) text += (text.empty() ? "" : ", ") + std::string(chunk.name);
-    }
-    return text;
+// The Orientation of an eXIf chunk, before or after the image data, or 0.
+int ExifOrientationOf(png_structp png, png_infop info) {
+    png_uint_32 length = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &length, &exif) == 0 || exif == nullptr) return 0;
+    return ReadExifOrientation(exif, length);
 }
 
 int OutOfMemory(const PngStream& stream) {
@@ -206,9 +194,10 @@ int DecodeOpenFile(PngStream* stream, const DecodeLimits& limits, MemoryLoan* lo
     png_set_chunk_cache_max(png, kMaxAncillaryChunks);
     // libpng only warns about a chunk over the limit and then buffers it
     // anyway; the chunks the reader has no use for are skipped unread.
-    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0"
+    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0"
                                        "pHYs\0tIME\0sBIT\0bKGD";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, int(sizeof kIgnored / 5));
+    // eXIf is read for its Orientation; the chunk limit above bounds it.
     PngLayout layout = {};
     int ok = ReadHeaderAsRgb(png, info, &layout);
     if (!ok) {
@@ -227,7 +216,7 @@ int DecodeOpenFile(PngStream* stream, const DecodeLimits& limits, MemoryLoan* lo
         image->height = static_cast<int32_t>(layout.height);
         const int interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
         size_t rowsRead = 0;
-        ok = ReadRowsAsTheyCome(png, interlaced, image, &rowsRead, error);
+        ok = ReadRowsAsTheyCome(png, info, interlaced, image, &rowsRead, error);
         if (!ok && error->empty() && limits.lenient && !OutOfMemory(*stream)) {
             notes->damage = DamageText(*stream, rowsRead, image->height, interlaced);
             ok = 1;
@@ -240,20 +229,11 @@ int DecodeOpenFile(PngStream* stream, const DecodeLimits& limits, MemoryLoan* lo
     }
     if (ok) {
         notes->conversion = DescribeConversion(layout);
-        notes->colour = DescribeColourChunks(png, info);
+        notes->colour = DescribePngColour(png, info);
+        notes->orientation = ExifOrientationOf(png, info);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return ok;
-}
-
-int WriteRows(png_structp png, png_infop info, png_bytep* rows, int32_t width, int32_t height) {
-    if (setjmp(png_jmpbuf(png))) return 0;
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    return 1;
 }
 
 }  // namespace
@@ -267,35 +247,6 @@ int ReadPngStream(FILE* file, const DecodeLimits& limits, MemoryLoan* loan, RgbI
     PngStream stream = {file, "", ""};
     error->clear();
     return DecodeOpenFile(&stream, limits, loan, image, notes, error);
-}
-
-int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t height,
-                   std::string* error) {
-    PngStream stream = {file, "", ""};
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &stream, OnPngError, OnPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "out of memory";
-        return 0;
-    }
-    png_set_write_fn(png, &stream, WriteBytes, FlushNothing);
-    // Frame sequences are written to be looked at, not archived: the fastest
-    // zlib level takes a third less time than the default for a little size.
-    png_set_compression_level(png, 1);
-    // One fixed filter instead of trying all five on every row: the up
-    // filter compresses camera and synthetic frames about as well as the
-    // adaptive choice and halves the encoding time.
-    png_set_filter(png, 0, PNG_FILTER_UP);
-    std::vector<png_bytep> rows(height);
-    for (int32_t y = 0; y < height; ++y) {
-        rows[y] = const_cast<png_bytep>(pixels) + size_t{3} * width * y;
-    }
-    const int ok = WriteRows(png, info, rows.data(), width, height);
-    if (!ok) *error = std::string("write failed: ") + stream.message;
-    png_destroy_write_struct(&png, &info);
-    return ok;
 }
 
 }  // namespace zelkimg

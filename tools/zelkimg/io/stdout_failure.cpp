@@ -17,4 +17,6 @@ int StdoutFailure() {
     return WriteFailed;
 }
 
+int StdoutIsTerminal() { return isatty(STDOUT_FILENO) ? 1 : 0; }
+
 }  // namespace zelkimg

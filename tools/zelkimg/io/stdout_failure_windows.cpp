@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <io.h>
+
 #include <cerrno>
+#include <cstdio>
 
 #include "io/image_output.h"
 
@@ -21,5 +24,7 @@ int StdoutFailure() {
     }
     return WriteFailed;
 }
+
+int StdoutIsTerminal() { return _isatty(_fileno(stdout)) ? 1 : 0; }
 
 }  // namespace zelkimg
