@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # make bench: install what is missing, build the benchmark in release mode
 # in build/bench, run it on one pinned core, and regenerate
-# docs/benchmarks.md and docs/benchmarks.png.
+# docs/benchmarks.md and docs/benchmarks.png; then the tool beside ffmpeg
+# and the Python package beside cv2 and Pillow; and docs/tool-comparison.md,
+# the tool beside other tools on everyday jobs.
 #
 # The measurement runs ZELK_BENCH_RUNS times (default 3), each run a process
 # of its own with its own JSON output; the report judges every row by the
@@ -12,7 +14,9 @@
 # default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_RUNS (default
 # 3), ZELK_BENCH_FILTER (Google Benchmark regex; a filtered run still
 # rewrites the page), ZELK_BENCH_JOBS (parallel compile jobs, default at
-# most 4).
+# most 4), ZELK_BENCH_PYTHON (interpreter of bench/python_peers.py, default
+# /usr/bin/python3), ZELK_TOOL_RUNS (runs per tool job, default 3 for the
+# comparison), ZELK_TOOL_BEFORE (another zelkimg to compare with).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -106,4 +110,14 @@ python3 bench/report.py "${jsons[@]}" --markdown docs/benchmarks.md \
 gnuplot -e "datafile='$build/plot.dat'; outfile='docs/benchmarks.png'" bench/plot.gp
 # The command-line tool on whole clips beside ffmpeg, on several cores.
 bash bench/tool_frames.sh "$build" >>docs/benchmarks.md
-echo "bench: wrote docs/benchmarks.md and docs/benchmarks.png"
+# The Python package (python/, on this build's library) beside cv2 and
+# Pillow, from Debian's interpreter, which has their packages.
+"${ZELK_BENCH_PYTHON:-/usr/bin/python3}" bench/python_peers.py --library "$build/libZelkImageUtils.so" \
+  --cpu "$cpu" --min-time "$min_time" --repetitions "$repetitions" >>docs/benchmarks.md
+# The tool beside ffmpeg, ImageMagick and vips on everyday jobs; with
+# ZELK_TOOL_BEFORE=path/to/zelkimg, rows for that build too.
+before=()
+[[ -n "${ZELK_TOOL_BEFORE:-}" ]] && before=(--before "$ZELK_TOOL_BEFORE")
+python3 bench/tool_comparison.py --zelkimg "$build/tools/zelkimg" --out docs/tool-comparison.md \
+  --runs "${ZELK_TOOL_RUNS:-3}" "${before[@]}"
+echo "bench: wrote docs/benchmarks.md, docs/benchmarks.png and docs/tool-comparison.md"

@@ -69,6 +69,7 @@ Commands: \`zelkimg convert clip.y4m out/f_%04d.png --threads 4\` against
 \`zelkimg convert clip.y4m out/all.bgr --threads 4\` against
 \`ffmpeg -threads 4 -i clip.y4m -f rawvideo -pix_fmt bgr24 out/all.bgr\`
 (bench/tool_frames.sh; \`ZELK_TOOL_RUNS\`, \`ZELK_TOOL_DIR\`). zelkimg writes
-PNG at zlib level 1 with the up filter; its files are synced before they
-are renamed into place, which a disk (not tmpfs) makes slower.
+PNG at its default, zlib level 6 with each row's filter chosen adaptively
+(ffmpeg: its default, no filter); its files are synced before they are
+renamed into place, which a disk (not tmpfs) makes slower.
 MD

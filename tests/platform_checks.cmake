@@ -100,8 +100,6 @@ set_tests_properties(exports_dll dll_loading PROPERTIES FIXTURES_REQUIRED wine
 # header and ZelkImageUtils.lib, its output compared with the same calls
 # made against the Linux build (its reference program is built by the
 # linux-x64 preset, ZELK_REFERENCE_BUILD).
-set(ZELK_REFERENCE_BUILD ${PROJECT_SOURCE_DIR}/build/linux-x64 CACHE PATH
-  "Linux x86-64 build whose results the MSVC-ABI host must reproduce")
 find_program(ZELK_CLANG_CL NAMES clang-cl-14 clang-cl REQUIRED)
 find_program(ZELK_LLD_LINK NAMES lld-link-14 lld-link REQUIRED)
 if(ZELK_32BIT)

@@ -2,7 +2,9 @@
 // three planes' and the destination's signed steps with padding, guard
 // sides and pixels. Planes hold exactly the rows the conversion reads; on
 // success the destination must be the reference's, on an odd size its
-// even part, on a refusal untouched.
+// even part, on a refusal untouched. Now and then the frame is tall
+// enough for the destination to pass the size from which the kernels
+// stream their stores past the caches (512 KiB).
 #pragma once
 
 #include <memory>
@@ -22,7 +24,7 @@ inline int FuzzConvertExport(const uint8_t* data, std::size_t size, bool rgb) {
     FuzzInput in(data, size);
     const int tier = in.Range(0, test::HostTier());
     const int32_t width = in.Range(in.Flag() ? -3 : 0, in.Flag() ? 700 : 40);
-    const int32_t height = in.Range(0, 40);
+    const int32_t height = in.Range(0, in.Range(0, 7) == 0 ? 480 : 40);
     const int32_t w = width > 0 ? width : 0, h = height > 0 ? height : 0;
     // The converted part is even; the planes cover it (and no more).
     const int32_t ew = w & ~1, eh = h & ~1;

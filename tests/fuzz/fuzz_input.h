@@ -45,9 +45,11 @@ private:
     std::size_t offset_ = 0;
 };
 
-// A step of `rowBytes` plus 0 to 15 bytes of padding, of either sign.
+// A step of `rowBytes` plus 0 to 63 bytes of padding, of either sign: any
+// row length can then start every row on a 32-byte boundary, as the
+// kernels' aligned and streaming stores ask.
 inline int32_t TakeStep(FuzzInput& in, int32_t rowBytes) {
-    const int32_t step = rowBytes + in.Range(0, 15);
+    const int32_t step = rowBytes + in.Range(0, 63);
     return in.Flag() ? -step : step;
 }
 

@@ -23,8 +23,10 @@ namespace fuzz {
 inline int FuzzResizeExport(const uint8_t* data, std::size_t size, bool linear) {
     FuzzInput in(data, size);
     const int tier = in.Range(0, test::HostTier());
-    // Mostly small images, now and then a wide or tall one.
-    const int32_t limit = in.Flag() ? 600 : 48;
+    // Mostly small images, now and then a wide or tall one, and rarely one
+    // whose rows (of up to 18 KB) are longer than the fixed-point kernels
+    // prefetch ahead (16 KiB).
+    const int32_t limit = in.Range(0, 15) == 0 ? 6000 : in.Flag() ? 600 : 48;
     const int32_t srcWidth = in.Range(0, limit), srcHeight = in.Range(0, 48);
     const int32_t dstWidth = in.Range(0, limit), dstHeight = in.Range(0, 48);
     const int32_t srcStep = TakeStep(in, 3 * srcWidth);

@@ -1,16 +1,20 @@
-// The readers of zelkimg, fuzzed: the first byte picks a reader, the rest
-// is the file it reads (through a memory file). Any input must end in a
-// clean success or a clean error message, never a crash, a leak or an
-// unbounded allocation. A new reader is one line of kReaders.
+// The readers of zelkimg, fuzzed as the tool runs them: the first byte
+// picks a reader, the rest is the file it reads (through a memory file).
+// The limits are the tool's defaults (--max-pixels, --max-memory), so a
+// declared size costs what the tool would let it cost; libFuzzer's memory
+// limit (tests/fuzz/CMakeLists.txt) then makes any input that takes far
+// more memory than its bytes account for a finding, like a crash or a
+// leak. A new reader is one line of kReaders.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "core/decode_limits.h"
 #include "core/image.h"
+#include "core/size_limit.h"
 #include "io/frame_source.h"
 #include "io/picture_input.h"
 
@@ -32,23 +36,42 @@ void ClosePath(const std::string& path) {
     close(std::stoi(path.substr(path.rfind('/') + 1)));
 }
 
-// PNG or JPEG, as the tool tells them apart; the pixel limit keeps a
-// declared size from costing the fuzzer more than a few megabytes.
-void ReadPicture(const std::string& path) {
+void ReadPictureWithin(const std::string& path, int64_t memory, bool lenient) {
+    zelkimg::MemoryBudget budget;
+    zelkimg::InitMemoryBudget(&budget, memory);
+    zelkimg::MemoryLoan loan;
     zelkimg::RgbImage image;
     zelkimg::PictureNotes notes;
     std::string error;
-    zelkimg::ReadPictureFile(path, int64_t(1) << 22, &image, &notes, &error);
+    zelkimg::ReadPictureFile(path, {zelkimg::kDefaultMaxPixels, &budget, lenient}, &loan, &image,
+                             &notes, &error);
 }
 
-// The stream header, then up to three frames.
+// PNG or JPEG, as the tool tells them apart, with the tool's defaults.
+void ReadPicture(const std::string& path) {
+    ReadPictureWithin(path, zelkimg::kDefaultMaxMemory, false);
+}
+
+// Damaged files decoded as far as they go. A lenient read of a file that
+// declares a huge picture fills all of it, as the tool does: the budget is
+// kept small so that this stays within the memory limit.
+void ReadPictureLeniently(const std::string& path) {
+    ReadPictureWithin(path, int64_t{64} << 20, true);
+}
+
+// The stream header, then up to four frames into buffers the way the tool
+// allocates them: at the default size limit, committed only as frames
+// arrive.
 void ReadY4m(const std::string& path) {
     zelkimg::FrameSource source{};
     std::string error;
     if (zelkimg::OpenFrameSource(path, &source, &error) != 1) return;
-    if (source.isY4m && source.layout.frameBytes <= (64 << 20)) {
-        std::vector<uint8_t> frame(static_cast<size_t>(source.layout.frameBytes));
-        for (int i = 0; i < 3 && zelkimg::ReadNextFrame(&source, frame.data(), &error) == 1; ++i) {
+    zelkimg::PixelBuffer frame;
+    if (source.isY4m &&
+        zelkimg::CheckPictureSize(source.layout.width, source.layout.height,
+                                  zelkimg::kDefaultMaxPixels, &error) &&
+        zelkimg::AllocatePixels(&frame, source.layout.frameBytes, &error)) {
+        for (int i = 0; i < 4 && zelkimg::ReadNextFrame(&source, frame.get(), &error) == 1; ++i) {
         }
         zelkimg::SourceAtEnd(&source);
     }
@@ -63,6 +86,7 @@ struct Reader {
 const Reader kReaders[] = {
     {"picture", ReadPicture},
     {"y4m", ReadY4m},
+    {"picture, lenient", ReadPictureLeniently},
 };
 constexpr size_t kReaderCount = sizeof(kReaders) / sizeof(kReaders[0]);
 

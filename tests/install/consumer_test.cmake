@@ -1,13 +1,59 @@
-# Run as a script (cmake -P) by the install_consumer test.
+# Run as a script (cmake -P) by the install_consumer test: cmake --install
+# into a prefix inside the build folder, then the hosts of examples/linux
+# built against it through find_package and through pkg-config (the
+# example's Makefile), and run; then the prefix moved elsewhere, and both
+# ways again against the moved tree (its .pc and CMake package name no
+# absolute path).
+#   BUILD_DIR WORK_DIR EXAMPLES_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG
+#   VERSION EXPECT_TOOL
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../script_run.cmake)
 
-function(expect_output label)
-  if(NOT RUN_OUTPUT MATCHES "^ZelkImageUtils 1\\.1\\.0 linked")
-    message(FATAL_ERROR "${label}: unexpected output: ${RUN_OUTPUT}")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+function(expect_hosts label dir libdir)
+  foreach(host IN ITEMS c_host cpp_host)
+    run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${dir}/${host})
+    if(NOT RUN_OUTPUT MATCHES "^ZelkImageUtils ${version_pattern}\n" OR RUN_OUTPUT MATCHES "FAILED"
+        OR NOT RUN_OUTPUT MATCHES ": ok\n$")
+      message(FATAL_ERROR "${label} ${host}: unexpected output: ${RUN_OUTPUT}")
+    endif()
+  endforeach()
+  message(STATUS "${label}: c_host and cpp_host ok")
+endfunction()
+
+# Both ways of building the hosts against the prefix, which must be the
+# only installation they find.
+function(build_hosts label prefix)
+  file(GLOB pcfile ${prefix}/lib/*/pkgconfig/zelkimageutils.pc ${prefix}/lib/pkgconfig/zelkimageutils.pc)
+  get_filename_component(pcdir ${pcfile} DIRECTORY)
+  get_filename_component(libdir ${pcdir} DIRECTORY)
+
+  set(dir ${WORK_DIR}/${label}-find)
+  run(${CMAKE_COMMAND} -S ${EXAMPLES_DIR} -B ${dir} -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+  file(STRINGS ${dir}/CMakeCache.txt found REGEX "^ZelkImageUtils_DIR:")
+  if(NOT found MATCHES "=${prefix}/")
+    message(FATAL_ERROR "find_package found another installation: ${found}")
   endif()
-  message(STATUS "${label}: ${RUN_OUTPUT}")
+  run(${CMAKE_COMMAND} --build ${dir})
+  expect_hosts("${label}, find_package" ${dir} ${libdir})
+
+  # pkg-config, as the example's Makefile uses it; the flags name the prefix.
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${pcdir} PKG_CONFIG_PATH=
+    ${PKG_CONFIG} --cflags --libs zelkimageutils)
+  string(FIND "${RUN_OUTPUT}" "${prefix}/" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${label}: pkg-config's flags do not lead into ${prefix}: ${RUN_OUTPUT}")
+  endif()
+  set(dir ${WORK_DIR}/${label}-pkg-config)
+  file(MAKE_DIRECTORY ${dir})
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${pcdir} PKG_CONFIG_PATH= PKG_CONFIG=${PKG_CONFIG}
+    make -s -C ${dir} -f ${EXAMPLES_DIR}/Makefile VPATH=${EXAMPLES_DIR} CC=${C_COMPILER}
+    CXX=${CXX_COMPILER} "CFLAGS=-O2 -Wall -Wextra -Werror" "CXXFLAGS=-O2 -Wall -Wextra -Werror")
+  expect_hosts("${label}, pkg-config" ${dir} ${libdir})
 endfunction()
 
 set(prefix ${WORK_DIR}/prefix)
@@ -29,37 +75,33 @@ foreach(link IN ITEMS ${soname} ${devlink})
     message(FATAL_ERROR "${link} should be a symbolic link")
   endif()
 endforeach()
-get_filename_component(libdir ${soname} DIRECTORY)
-if(NOT EXISTS ${prefix}/include/ZelkImageUtils.h)
-  message(FATAL_ERROR "header not installed")
+foreach(file IN ITEMS include/ZelkImageUtils.h share/doc/ZelkImageUtils/LICENSE)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+file(GLOB leftovers ${prefix}/share/doc/libzelkimageutils*)
+if(leftovers)
+  message(FATAL_ERROR "a plain installation got the Debian packages' files: ${leftovers}")
 endif()
 if(EXPECT_TOOL)
   # Runs from the prefix without any library path set.
   run(${prefix}/bin/zelkimg info)
-  if(NOT RUN_OUTPUT MATCHES "ZelkImageUtils 1\\.1\\.0" OR NOT RUN_OUTPUT MATCHES "${prefix}")
+  if(NOT RUN_OUTPUT MATCHES "ZelkImageUtils ${version_pattern}" OR NOT RUN_OUTPUT MATCHES "${prefix}")
     message(FATAL_ERROR "installed zelkimg did not load the installed library:\n${RUN_OUTPUT}")
   endif()
 endif()
 
-# 1. find_package, from this prefix only.
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/find -G ${GENERATOR}
-  -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
-file(STRINGS ${WORK_DIR}/find/CMakeCache.txt found REGEX "^ZelkImageUtils_DIR:")
-if(NOT found MATCHES "=${prefix}/")
-  message(FATAL_ERROR "find_package found another installation: ${found}")
-endif()
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/find)
-run(${WORK_DIR}/find/consumer)
-expect_output("find_package")
+build_hosts(installed ${prefix})
 
-# 2. pkg-config, as a Makefile would use it.
-get_filename_component(pcdir ${pcfile} DIRECTORY)
-run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${pcdir} PKG_CONFIG_PATH=
-  ${PKG_CONFIG} --cflags --libs zelkimageutils)
-string(STRIP "${RUN_OUTPUT}" flags)
-separate_arguments(flags UNIX_COMMAND "${flags}")
-run(${C_COMPILER} -std=c99 -Wall -Werror ${CONSUMER_DIR}/consumer.c ${flags}
-  -o ${WORK_DIR}/consumer_pc)
-run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${libdir} ${WORK_DIR}/consumer_pc)
-expect_output("pkg-config")
+# The same prefix moved: nothing in it may name where it was installed.
+set(moved ${WORK_DIR}/moved/elsewhere)
+file(MAKE_DIRECTORY ${WORK_DIR}/moved)
+file(RENAME ${prefix} ${moved})
+build_hosts(moved ${moved})
+if(EXPECT_TOOL)
+  run(${moved}/bin/zelkimg info)
+  if(NOT RUN_OUTPUT MATCHES "${moved}")
+    message(FATAL_ERROR "zelkimg of the moved prefix did not load the moved library:\n${RUN_OUTPUT}")
+  endif()
+endif()

@@ -29,17 +29,18 @@ if(NOT installed_def STREQUAL source_def)
   message(FATAL_ERROR "lib/ZelkImageUtils.def is not this architecture's export list ${DEF_FILE}")
 endif()
 
-# The mingw-w64 way: the header and libZelkImageUtils.dll.a, the DLL beside
-# the program.
+# The mingw-w64 way, as README-windows.txt gives it: the header and
+# libZelkImageUtils.dll.a, the DLL beside the program.
 set(run_dir ${WORK_DIR}/consumer)
 file(MAKE_DIRECTORY ${run_dir})
-run(${C_COMPILER} -std=c99 -Wall -Werror ${CONSUMER_DIR}/consumer.c -I${prefix}/include
-  -L${prefix}/lib -lZelkImageUtils -o ${run_dir}/consumer.exe)
+run(${C_COMPILER} -std=c99 -Wall -Wextra -Werror ${HOST_SOURCE} -I${prefix}/include
+  -L${prefix}/lib -lZelkImageUtils -o ${run_dir}/host.exe)
 file(COPY ${prefix}/bin/ZelkImageUtils.dll DESTINATION ${run_dir})
-execute_process(COMMAND ${WINE} ${run_dir}/consumer.exe WORKING_DIRECTORY ${run_dir}
+execute_process(COMMAND ${WINE} ${run_dir}/host.exe WORKING_DIRECTORY ${run_dir}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT out MATCHES "^ZelkImageUtils 1\\.1\\.0 linked")
-  message(FATAL_ERROR "installed package: consumer failed (${status}): ${out}\n${err}")
+if(NOT status EQUAL 0 OR NOT out MATCHES "^ZelkImageUtils [0-9.]+\nimport library: [^\n]* ok\n"
+    OR out MATCHES "FAILED")
+  message(FATAL_ERROR "installed package: host failed (${status}): ${out}\n${err}")
 endif()
 message(STATUS "installed: DLL, libZelkImageUtils.dll.a, ZelkImageUtils.lib, "
-  "ZelkImageUtils.def, header; mingw-w64 consumer: ${out}")
+  "ZelkImageUtils.def, header; mingw-w64 host: ${out}")

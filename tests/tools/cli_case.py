@@ -1,6 +1,7 @@
 """What every command-line test shares: a fresh folder per test, running
 zelkimg in it, random pictures and clips, and checks on the folder."""
 import os
+import pty
 import random
 import shutil
 import subprocess
@@ -62,6 +63,35 @@ class CliCase(unittest.TestCase):
                          "zelkimg %s\nstdout: %s\nstderr: %s" % (" ".join(args), run.stdout,
                                                                 run.stderr))
         return run
+
+    def on_terminal(self, *args, stdout_tty=False, stdin_data=None, timeout=60):
+        """Runs the tool with standard error (and, with stdout_tty, standard
+        output) on a pseudo-terminal, standard output otherwise to a file;
+        stdin_data (less than a pipe holds) comes through a pipe. Returns
+        (status, what the terminal showed, what the file got)."""
+        leader, follower = pty.openpty()
+        with open(self.path(".stdout"), "wb") as out:
+            with subprocess.Popen([ZELKIMG] + list(args), cwd=self.dir,
+                                  stdin=subprocess.DEVNULL if stdin_data is None else subprocess.PIPE,
+                                  stdout=follower if stdout_tty else out, stderr=follower) as run:
+                os.close(follower)
+                if stdin_data is not None:
+                    run.stdin.write(stdin_data)
+                    run.stdin.close()
+                shown = b""
+                while True:
+                    try:
+                        chunk = os.read(leader, 4096)
+                    except OSError:  # the terminal closed with the process
+                        break
+                    if not chunk:
+                        break
+                    shown += chunk
+                status = run.wait(timeout=timeout)
+        os.close(leader)
+        written = self.read(".stdout")
+        os.remove(self.path(".stdout"))
+        return status, shown, written
 
     def names(self, prefix=""):
         return sorted(n for n in os.listdir(self.dir) if n.startswith(prefix))

@@ -1,6 +1,5 @@
 """Help and reports of every command, and the bundled samples."""
 import os
-import pty
 import subprocess
 import sys
 import tempfile
@@ -8,7 +7,7 @@ import unittest
 
 import png_codec
 import zelk_library
-from cli_case import SAMPLES, ZELKIMG, CliCase
+from cli_case import SAMPLES, CliCase
 
 COMMANDS = ("resize", "convert", "info", "bench")
 
@@ -57,25 +56,14 @@ class HelpAndReports(CliCase):
 
     def test_progress_bar_on_a_terminal(self):
         zelk_library.convert_i420(bytes(6), 2, 2, "rgb")
-        leader, follower = pty.openpty()
-        with subprocess.Popen([ZELKIMG, "convert", os.path.join(SAMPLES, "clip.y4m"), "f.png"],
-                              cwd=self.dir, stdout=subprocess.PIPE, stderr=follower) as run:
-            os.close(follower)
-            shown = b""
-            while True:
-                try:
-                    chunk = os.read(leader, 4096)
-                except OSError:  # the terminal closed with the process
-                    break
-                if not chunk:
-                    break
-                shown += chunk
-            self.assertEqual(run.wait(timeout=60), 0, shown)
-        os.close(leader)
+        status, shown, _ = self.on_terminal("convert", os.path.join(SAMPLES, "clip.y4m"), "f.png")
+        self.assertEqual(status, 0, shown)
         frames = len(self.names("f_"))
         self.assertEqual(frames, 24)
         self.assertIn(b"converting [", shown)
         self.assertIn(b"] %d/%d" % (frames, frames), shown)
+        # The rate and, at the end, the time taken.
+        self.assertRegex(shown, rb"\] 24/24  [0-9.]+/s  [0-9]+:[0-9]{2} taken")
         self.assertTrue(shown.endswith(b"\n"), shown)
 
 

@@ -196,7 +196,16 @@ class CommandLineErrors(CliCase):
                  ["convert", "clip.y4m", "o.png", "--frames", "5-2"],
                  ["convert", "clip.y4m", "o.png", "--frames", "a-b"],
                  ["convert", "clip.y4m", "o.png", "--size", "4x4"],  # y4m has its own size
-                 ["info", "extra"], ["bench", "extra"]]
+                 ["convert", "clip.y4m", "o.png", "--matrix", "bt2020"],
+                 ["convert", "clip.y4m", "o.png", "--matrix"],
+                 ["resize", "in.png", "o.jpg", "--size", "2x2", "--subsampling", "411"],
+                 ["resize", "in.png", "o.png", "--size", "2x2", "--subsampling", "444"],
+                 ["resize", "in.png", "o.png", "--size", "2x2", "--png-level", "10"],
+                 ["resize", "in.png", "o.png", "--size", "2x2", "--png-level", "-1"],
+                 ["resize", "in.png", "o.jpg", "--size", "2x2", "--png-level", "6"],
+                 ["convert", "clip.y4m", "o.rgb", "--png-level", "6"],
+                 ["resize", "in.png", "o.png", "--size", "2x2", "--force=1"],
+                 ["info", "-"], ["bench", "extra"]]
         for args in cases:
             with self.subTest(args=args):
                 run = self.zelkimg(*args, status=USAGE)

@@ -1,10 +1,8 @@
 """Input and output as image and video tools use them: the format from the
 output name, JPEG in and out (checked by another decoder), standard input
-and output in pipes with ffmpeg, frame name patterns, and notes about
-colour information left out."""
+and output in pipes with ffmpeg, and frame name patterns."""
 import os
 import signal
-import struct
 import subprocess
 import unittest
 
@@ -250,27 +248,6 @@ class FramePatterns(CliCase):
                 run = self.zelkimg("convert", "clip.y4m", name, status=USAGE)
                 self.assertIn("%", run.stderr)
         self.assert_folder(["clip.y4m", "sub"])
-
-
-class ColourNotes(CliCase):
-    def test_dropped_colour_chunks_are_noted(self):
-        rgb = random_bytes(3 * 4 * 4, seed=8)
-        plain = png_codec.encode_rgb(4, 4, rgb)
-        head, tail = plain[:33], plain[33:]  # after IHDR
-        chunks = {"gAMA": png_codec.chunk(b"gAMA", struct.pack(">I", 45455)),
-                  "sRGB": png_codec.chunk(b"sRGB", b"\x00"),
-                  "cHRM": png_codec.chunk(b"cHRM", struct.pack(">8I", 31270, 32900, 64000, 33000,
-                                                               30000, 60000, 15000, 6000))}
-        for names in (["gAMA"], ["gAMA", "cHRM"], ["sRGB"]):
-            with self.subTest(chunks=names):
-                self.write("in.png", head + b"".join(chunks[n] for n in names) + tail)
-                run = self.zelkimg("resize", "in.png", "out.png", "--size", "4x4", "--nearest")
-                self.assertEqual(png_codec.decode_rgb(self.read("out.png"))[2], rgb)
-                self.assertEqual(run.stderr.count("note"), 1, run.stderr)
-                for name in names:
-                    self.assertIn(name, run.stderr)
-        self.write("in.png", plain)
-        self.assertEqual(self.zelkimg("resize", "in.png", "out.png", "--size", "4x4").stderr, "")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """Hostile and huge inputs: a declared size or chunk length costs nothing
-before the data is there, sizes beyond --max-pixels are refused before
-anything is allocated (the peak memory of each refusal is measured), an
+before the data is there, sizes beyond --max-pixels and decodes beyond
+--max-memory are refused before anything is allocated (the peak memory of
+each refusal is measured), a batch shares one memory budget, an
 allocation that fails is reported, and outputs that would overwrite the
 input, follow a dangling link or never end are refused."""
 import os
@@ -11,14 +12,20 @@ import tempfile
 import unittest
 import zlib
 
+import crafted_files
 import png_codec
 from cli_case import ZELKIMG, CliCase, random_bytes, y4m_clip
+from media_tools import need_ffmpeg
 
 FAILED, USAGE = 1, 2
 # What the tool needs just to start (libraries, stdio buffers) is a few
 # megabytes; a refusal must stay close to that.
 SMALL_KB = 48 * 1024
 SIG = b"\x89PNG\r\n\x1a\n"
+# Runs that a fault would take to gigabytes get this much address space, so
+# that the fault shows as a failed test rather than a machine out of memory.
+CAP = 4 << 30
+SIDE = 16384  # the largest square within the default --max-pixels
 
 
 def ihdr(width, height):
@@ -107,7 +114,7 @@ class HugeDeclarations(Measured):
         self.write("tall.png", SIG + ihdr(26700, 26700) + png_codec.chunk(b"IDAT", row) +
                    png_codec.chunk(b"IEND", b""))
         status, stderr, peak = self.run_measured("resize", "tall.png", "o.png", "--size", "4x4",
-                                                 "--max-pixels", "715827882")
+                                                 "--max-pixels", "715827882", "--max-memory", "3G")
         self.assertEqual(status, FAILED, stderr)
         self.assertIn("PNG", stderr)
         self.assertLess(peak, SMALL_KB, "peak %d kB" % peak)
@@ -118,6 +125,104 @@ class HugeDeclarations(Measured):
         self.assertIn("truncated in frame 0", stderr)
         self.assertLess(peak, SMALL_KB, "peak %d kB" % peak)
         self.assert_folder(["tall.png", "big.y4m"])
+
+
+class MemoryBudget(Measured):
+    def hostile_files(self):
+        """Files of a few hundred bytes (or kilobytes) that declare a
+        16384x16384 picture: (name, words of the message)."""
+        need_ffmpeg(self)
+        crafted_files.need_jpeg_tools(self)
+        picture = crafted_files.test_picture(64, 64)
+        cjpeg = crafted_files.cjpeg
+        real = cjpeg(crafted_files.test_picture(320, 240), "-progressive", "-quality", "60")
+        files = {
+            "interlaced.png": (crafted_files.interlaced_png(SIDE, SIDE, rows=1), "PNG"),
+            "baseline.jpg": (crafted_files.without_scan_data(cjpeg(picture)), "damaged JPEG"),
+            "progressive444.jpg": (crafted_files.without_scan_data(
+                cjpeg(picture, "-progressive", "-sample", "1x1")), "--max-memory"),
+            "scans500.jpg": (crafted_files.progressive_grey(64, 64, 500), "--max-memory"),
+            "patched.jpg": (real, "--max-memory"),
+        }
+        for name, (data, _) in files.items():
+            self.write(name, data if name.endswith(".png") else
+                       crafted_files.with_size(data, SIDE, SIDE))
+        return [(name, words) for name, (_, words) in files.items()]
+
+    def test_small_files_that_declare_huge_pictures_cost_what_they_hold(self):
+        for name, words in self.hostile_files():
+            with self.subTest(file=name):
+                status, stderr, peak = self.run_measured("resize", name, "o.png", "--size",
+                                                         "16x16", limit_memory=CAP)
+                self.assertEqual(status, FAILED, stderr)
+                self.assertIn(words, stderr.splitlines()[0])
+                self.assertLess(peak, SMALL_KB, "peak %d kB" % peak)
+        self.assertNotIn("o.png", os.listdir(self.dir))
+
+    def test_a_batch_of_them_at_the_default_thread_count(self):
+        names = []
+        for name, _ in self.hostile_files():
+            if name in ("interlaced.png", "progressive444.jpg"):
+                for i in range(8):
+                    names.append("%d-%s" % (i, name))
+                    os.link(self.path(name), self.path(names[-1]))
+        status, stderr, peak = self.run_measured("resize", *names, "--out-dir", "out", "--size",
+                                                 "16x16", limit_memory=CAP)
+        self.assertEqual(status, FAILED, stderr)
+        self.assertIn("16 of 16 files failed", stderr)
+        self.assertLess(peak, SMALL_KB, "peak %d kB" % peak)
+
+    def test_decodes_wait_for_each_other_within_the_budget(self):
+        # Each file decodes (leniently) to a whole 8192x8192 picture of 201
+        # MB: six threads on their own would hold six of them at once.
+        crafted_files.need_jpeg_tools(self)
+        damaged = crafted_files.without_scan_data(
+            crafted_files.cjpeg(crafted_files.test_picture(64, 64)))
+        names = [self.write("grey%d.jpg" % i, crafted_files.with_size(damaged, 8192, 8192))
+                 for i in range(6)]
+        status, stderr, peak = self.run_measured("resize", *names, "--out-dir", "out", "--size",
+                                                 "16x16", "--nearest", "--threads", "6",
+                                                 "--lenient", "-q", "--max-memory", "300M",
+                                                 limit_memory=CAP)
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(len(os.listdir(self.path("out"))), 6)
+        self.assertLess(peak, 300 * 1024, "peak %d kB: more than one picture at once" % peak)
+        status, stderr, _ = self.run_measured("resize", names[0], "o.png", "--size", "16x16",
+                                              "--lenient", "--max-memory", "150M")
+        self.assertEqual(status, FAILED, stderr)
+        self.assertIn("needs 193 MiB, over the memory budget of 150 MiB (--max-memory raises it)",
+                      stderr)
+
+    def test_max_memory_takes_sizes_in_bytes_k_m_and_g(self):
+        self.write("in.png", png_codec.encode_rgb(64, 48, random_bytes(3 * 64 * 48, seed=7)))
+        # 9 kB of pixels, with libpng's rows and zlib's window: about 76 kB.
+        for value, expected in (("80K", 0), ("81920", 0), ("1M", 0), ("1g", 0), ("70K", FAILED),
+                                ("0", USAGE), ("-1", USAGE), ("1T", USAGE), ("G", USAGE),
+                                ("9999999999999G", USAGE), ("1.5G", USAGE)):
+            with self.subTest(value=value):
+                status, stderr, _ = self.run_measured("resize", "in.png", "o.png", "--size", "4x4",
+                                                      "--max-memory", value)
+                self.assertEqual(status, expected, stderr)
+                if expected == FAILED:
+                    self.assertIn("--max-memory", stderr)
+
+
+class ProgressiveScans(CliCase):
+    """Each scan of a progressive file is a pass over the blocks of its
+    components, whatever its few bytes: the decoder's work is bounded."""
+
+    def test_files_whose_scans_pass_over_the_picture_too_often_are_refused(self):
+        # Valid files: the coefficients in bands of one, bit by bit.
+        self.write("32.jpg", crafted_files.progressive_grey(512, 512, 32))
+        self.zelkimg("resize", "32.jpg", "o.png", "--size", "4x4")
+        for scans in (33, 500):
+            with self.subTest(scans=scans):
+                self.write("many.jpg", crafted_files.progressive_grey(2048, 2048, scans))
+                for lenient in ([], ["--lenient"]):
+                    run = self.zelkimg("resize", "many.jpg", "o.png", "--size", "4x4", *lenient,
+                                       status=FAILED)
+                    self.assert_one_line_error(run, "many.jpg", "first 33 scans",
+                                               "more than 32 times")
 
 
 class OutOfMemory(Measured):

@@ -22,7 +22,7 @@ if(MACHINE STREQUAL "x86")
   set(target i686-pc-windows-msvc)
   # mingw-w64's kernel32 import library is made of ordinary objects
   # without the safe-exception-handler mark, which /SAFESEH refuses; a
-  # short-import kernel32.lib of the three functions the host calls takes
+  # short-import kernel32.lib of the functions the hosts call takes
   # the place of the SDK's.
   run(${LLVM_DLLTOOL} -m i386 -k -d ${SOURCE_DIR}/kernel32.def -l ${WORK_DIR}/kernel32.lib)
   set(system_libs ${WORK_DIR}/kernel32.lib)

@@ -4,6 +4,7 @@
 
 #include "core/report.h"
 #include "core/version_text.h"
+#include "io/atomic_output.h"
 
 namespace zelkimg {
 
@@ -44,6 +45,7 @@ int ParseArgs(int argc, char** argv, const OptionSpec* specs, int specCount, Par
     out->help = 0;
     out->version = 0;
     out->quiet = 0;
+    out->newFileMode = 0;
     bool optionsEnded = false;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
@@ -187,6 +189,7 @@ int StartCommand(const char* command, const char* help, const OptionSpec* specs,
         return 0;
     }
     if (args->quiet) SetQuiet(1);
+    args->newFileMode = NewFileMode();
     return 1;
 }
 

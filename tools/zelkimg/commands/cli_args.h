@@ -27,6 +27,7 @@ struct ParsedArgs {
     int help;     // -h or --help seen
     int version;  // --version seen
     int quiet;    // -q or --quiet seen: errors only, no notes or progress
+    unsigned newFileMode;  // for the outputs: read by StartCommand, before any thread
 };
 
 // Parses argv[0..argc) against the options a command knows; -h/--help,
@@ -54,8 +55,9 @@ int ParseFrameRange(const std::string& text, FrameRange* out, std::string* error
 
 // What every command does first: parses its options, answers --help with
 // the help text and --version with the version on stdout, reports a usage
-// error, and turns notes off for --quiet. Returns 1 when the
-// command should go on, 0 when it is done with *exitCode set.
+// error, turns notes off for --quiet, and reads the permissions new outputs
+// get (NewFileMode: here, while the process has one thread). Returns 1 when
+// the command should go on, 0 when it is done with *exitCode set.
 int StartCommand(const char* command, const char* help, const OptionSpec* specs, int specCount,
                  int argc, char** argv, ParsedArgs* args, int* exitCode);
 

@@ -40,14 +40,14 @@ constexpr int kMinCalls = 3;
 struct BenchInput {
     int32_t width;
     int32_t height;
-    std::vector<uint8_t> rgb;  // width x height, 3 bytes a pixel
-    I420Layout yuvLayout;      // of the even part
-    std::vector<uint8_t> yuv;  // one frame as yuvLayout says
-    std::vector<uint8_t> out;  // large enough for every job
+    PictureBytes rgb;       // width x height, 3 bytes a pixel
+    I420Layout yuvLayout;   // of the even part
+    PictureBytes yuv;       // one frame as yuvLayout says
+    PictureBytes out;       // large enough for every job
 };
 
 // Deterministic noise with some structure, so no job sees a constant image.
-void FillSynthetic(std::vector<uint8_t>* bytes) {
+void FillSynthetic(PictureBytes* bytes) {
     uint32_t state = 0x2545f491u;
     for (size_t i = 0; i < bytes->size(); ++i) {
         state = state * 1664525u + 1013904223u;

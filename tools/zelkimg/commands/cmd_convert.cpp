@@ -23,7 +23,7 @@ namespace zelkimg {
 namespace {
 
 const char kHelp[] =
-    "usage: zelkimg convert IN.y4m OUT [--frames A-B] [--format FMT] [--quality Q]\n"
+    "usage: zelkimg convert IN.y4m OUT [--frames A-B] [--matrix M] [--range R] ...\n"
     "       zelkimg convert IN.yuv OUT --size WxH [--frames A-B] [--format FMT] ...\n"
     "\n"
     "Converts planar YUV 4:2:0 frames to packed RGB with ZelkImageUtils.\n"
@@ -37,43 +37,67 @@ const char kHelp[] =
     "  --format FMT      png, jpeg, rgb or bgr (raw packed bytes, 3 a pixel, rows\n"
     "                    back to back), for a name that does not say it: OUT\n"
     "                    ending in .png, .jpg, .jpeg, .rgb or .bgr picks it\n"
+    "  --matrix M        library (the default), bt601 or bt709: see below\n"
+    "  --range R         full or limited, the range of the input samples. Default:\n"
+    "                    the y4m XCOLORRANGE tag (FULL or LIMITED); without one,\n"
+    "                    with a note, full for --matrix library and limited for\n"
+    "                    bt601 and bt709.\n"
     "  --quality Q       JPEG quality, 1 to 100 (default 90)\n"
+    "  --subsampling S   JPEG chroma: 444, 422 or 420; default 444 at --quality 90\n"
+    "                    and above, 420 below\n"
+    "  --png-level L     PNG zlib level, 0 (stored) to 9 (smallest); default 6.\n"
+    "                    Each row takes the filter whose bytes, read as signed,\n"
+    "                    sum smallest (libpng's adaptive rule); level 0 none\n"
+    "  --force           write picture bytes to standard output even when it is\n"
+    "                    a terminal\n"
     "  --max-pixels N    refuse frames of more than N pixels (default 268435456)\n"
-    "  --range R         full or limited, the range of the input samples. Limited\n"
-    "                    (video levels: Y 16-235, U and V 16-240) is first spread\n"
-    "                    to full scale by table: Y' = (Y - 16) * 255 / 219 and\n"
-    "                    C' = 128 + (C - 128) * 255 / 224, rounded to nearest\n"
-    "                    (halves away from the midpoint), clamped to 0-255. Full\n"
-    "                    passes the samples unchanged. Default: the y4m\n"
-    "                    XCOLORRANGE tag (FULL or LIMITED); without one, full,\n"
-    "                    with a note.\n"
     "  --threads N       frames converted and encoded at once (default: the\n"
     "                    number of cores); the output bytes do not depend on it\n"
-    "  -q, --quiet       errors only\n"
+    "  -q, --quiet       errors only, no progress\n"
     "  --version         the version of zelkimg and the library\n"
     "\n"
-    "The library's conversion (fixed): with u = U - 128 and v = V - 128,\n"
+    "--matrix library is the library's conversion (fixed): with u = U - 128 and\n"
+    "v = V - 128,\n"
     "  R = Y + 1.140 v    G = Y - 0.394 u - 0.581 v    B = Y + 2.032 u\n"
     "in integers with 16 fraction bits (74711 v, 25821 u, 38076 v, 133169 u):\n"
     "all three rounded down for bgr, R and B rounded to nearest and G down for\n"
     "rgb, png and jpeg, then clamped to 0-255. Processors with SSE2 and later\n"
     "use 13-bit factors and can differ by one in a channel. These are the\n"
-    "BT.601 factors of analogue YUV; BT.601 YCbCr uses 1.402, 0.344, 0.714 and\n"
-    "1.772, so beside tools that apply it greys match but saturated colours\n"
-    "differ (reds and greens weaker, blues stronger).\n"
+    "BT.601 factors of analogue YUV, not the YCbCr matrix video is made with:\n"
+    "greys match other tools, saturated colours do not (reds and greens\n"
+    "weaker, blues stronger). Limited range (Y 16-235, U and V 16-240) is first\n"
+    "spread to full scale by table: Y' = (Y - 16) * 255 / 219 and C' = 128 +\n"
+    "(C - 128) * 255 / 224, rounded to nearest (halves away from the midpoint),\n"
+    "clamped to 0-255.\n"
+    "\n"
+    "--matrix bt601 and bt709 are NOT the library's conversion: zelkimg computes\n"
+    "them itself, for video made with those matrices (bt601: most SD video and\n"
+    "JPEG-style YCbCr; bt709: HD video). With Kr, Kb = 0.299, 0.114 (BT.601) or\n"
+    "0.2126, 0.0722 (BT.709), Kg = 1 - Kr - Kb, and u, v = U - 128, V - 128:\n"
+    "  R = Y + 2 (1 - Kr) v          B = Y + 2 (1 - Kb) u\n"
+    "  G = Y - (2 Kb (1 - Kb) u + 2 Kr (1 - Kr) v) / Kg\n"
+    "(BT.601: 1.402 v; 0.344136 u, 0.714136 v; 1.772 u), limited range taking\n"
+    "Y to (Y - 16) * 255 / 219 and u, v to (C - 128) * 255 / 224 in the same\n"
+    "formula. Each channel is the exact value, in integer arithmetic, rounded\n"
+    "to nearest (halves up) and clamped to 0-255. With either conversion each\n"
+    "chroma sample covers its 2x2 block of pixels.\n"
     "\n"
     "Where the frames go:\n"
     "  OUT with %d or %04d   one file per frame, numbered as the frames are:\n"
     "                        f_%04d.png gives f_0000.png, f_0001.png, ...\n"
-    "  -                     standard output, all frames back to back\n"
+    "  -                     standard output, all frames back to back (not a\n"
+    "                        terminal, unless --force)\n"
     "  OUT.rgb, OUT.bgr      one file of all frames back to back\n"
-    "  OUT.png, OUT.jpg      OUT for a clip of one frame; with more frames, or\n"
-    "                        with --frames, clip.png gives clip_0000.png, ...\n"
+    "  OUT.png, OUT.jpg      OUT itself when one frame is converted (a clip of\n"
+    "                        one frame, or --frames selecting one); with more,\n"
+    "                        clip.png gives clip_0000.png, ...\n"
     "An odd frame size loses its last column or row (the library converts the\n"
     "even part), and a note says so. Each file appears only once it is\n"
-    "complete; no frame is written when one of the names is the input. A\n"
-    "progress bar shows on a terminal; messages go to standard error.\n"
-    "Exit status: 0 done, 1 the job failed, 2 usage error.\n";
+    "complete; no frame is written when one of the names is the input. On a\n"
+    "terminal, standard error shows the progress (frames done, rate, time\n"
+    "left); messages go there too.\n"
+    "Exit status: 0 done, 1 the job failed, 2 usage error (also: picture bytes\n"
+    "refused for a terminal).\n";
 
 // Notes about what the output will not show, said once per run.
 int ReportFrameShape(const ConvertJob& job, const FrameSource& source) {
@@ -134,9 +158,9 @@ int WriteFrame(FrameSink* sink, const I420Layout& layout, FrameSlot* slot) {
 // its own, encoding and writing. Frames for one stream are written when
 // they are collected, in order.
 int ProcessFrame(const ConvertJob& job, FrameSink* sink, const I420Layout& layout,
-                 ColorRange range, FrameSlot* slot) {
-    if (range == RangeLimited) ExpandLimitedRange(layout, slot->frame.get());
-    if (ConvertFrameEvenPart(layout, slot->frame.get(), job.spec.format, slot->packed.get()) != 1) {
+                 const FrameColour& colour, FrameSlot* slot) {
+    if (ConvertFrameColour(layout, slot->frame.get(), colour, job.spec.format, slot->packed.get()) !=
+        1) {
         ReportError("the library failed to convert frame " + std::to_string(slot->number) + " of " +
                     job.input);
         return ExitFailed;
@@ -188,7 +212,8 @@ int CollectFrame(WorkerPool* pool, FrameSink* sink, const I420Layout& layout, Fr
 // Reading stays on this thread, since a stream can only be read in order;
 // each frame read is converted and written by a worker while the next ones
 // are read. With threads 1 every step runs here, one frame at a time.
-int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink, ColorRange range) {
+int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink,
+                  const FrameColour& colour) {
     std::string error;
     const I420Layout layout = source->layout;
     const int64_t packedBytes = int64_t{3} * (layout.width & ~1) * (layout.height & ~1);
@@ -234,13 +259,16 @@ int ConvertFrames(const ConvertJob& job, FrameSource* source, FrameSink* sink, C
             ReportFileError(job.input, error + WrittenText(job, *sink, number));
             status = ExitFailed;
         } else {
-            // Only a clip of one frame, with no range asked for, writes OUT itself.
-            slot->single = sink->kind == SinkFilePerFrame && !job.rangeGiven && number == 0 &&
-                           SourceAtEnd(source);
+            // One frame converted in all writes OUT itself: a range of one
+            // frame, or an open range (none given: from 0) that the clip
+            // ends right after.
+            slot->single = sink->kind == SinkFilePerFrame && number == job.range.first &&
+                           (number == job.range.last ||
+                            (job.range.last < 0 && SourceAtEnd(source)));
             slot->number = number;
             slot->busy = true;
-            SubmitTask(&pool, [&job, sink, layout, range, slot] {
-                slot->status = ProcessFrame(job, sink, layout, range, slot);
+            SubmitTask(&pool, [&job, sink, layout, &colour, slot] {
+                slot->status = ProcessFrame(job, sink, layout, colour, slot);
             }, &slot->done);
             ++submitted;
         }
@@ -276,6 +304,7 @@ int RunConvert(int argc, char** argv) {
         ReportFileError(job.output, error);
         return status;
     }
+    RemoveStaleTemporaries(job.output);
     FrameSource source;
     if ((status = OpenConvertInput(job, &source)) != ExitOk) return status;
     FrameSink sink;
@@ -287,7 +316,11 @@ int RunConvert(int argc, char** argv) {
         return ExitUsage;
     }
     status = ReportFrameShape(job, source);
-    if (status == ExitOk) status = ConvertFrames(job, &source, &sink, ChooseSampleRange(job, source));
+    if (status == ExitOk) {
+        FrameColour colour;
+        PlanFrameColour(job.matrix, ChooseSampleRange(job, source), &colour);
+        status = ConvertFrames(job, &source, &sink, colour);
+    }
     CloseFrameSource(&source);
     return status;
 }

@@ -10,9 +10,10 @@
 
 namespace zelkimg {
 
-const OptionSpec kConvertOptions[] = {{"--size", 1},    {"--frames", 1},  {"--format", 1},
-                                       {"--quality", 1}, {"--max-pixels", 1}, {"--range", 1},
-                                       {"--threads", 1}};
+const OptionSpec kConvertOptions[] = {{"--size", 1},        {"--frames", 1},     {"--format", 1},
+                                       {"--quality", 1},     {"--max-pixels", 1}, {"--range", 1},
+                                       {"--threads", 1},     {"--matrix", 1},     {"--subsampling", 1},
+                                       {"--png-level", 1},   {"--force", 0}};
 const int kConvertOptionCount = int(std::size(kConvertOptions));
 
 int ReadConvertJob(const ParsedArgs& args, ConvertJob* job) {
@@ -46,6 +47,11 @@ int ReadConvertJob(const ParsedArgs& args, ConvertJob* job) {
     job->sampleRange = RangeUnknown;
     if (range != nullptr && !ParseRangeName(*range, &job->sampleRange)) {
         return ReportUsage("convert", "unknown range '" + *range + "' (full or limited)");
+    }
+    const std::string* matrix = FindOption(args, "--matrix");
+    job->matrix = MatrixLibrary;
+    if (matrix != nullptr && !ParseMatrixName(*matrix, &job->matrix)) {
+        return ReportUsage("convert", "unknown matrix '" + *matrix + "' (library, bt601 or bt709)");
     }
     if (!ParseThreadCount(FindOption(args, "--threads"), &job->threads, &error)) {
         return ReportUsage("convert", error);

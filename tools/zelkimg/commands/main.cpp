@@ -1,10 +1,10 @@
 // zelkimg: try ZelkImageUtils on your own files.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "commands/commands.h"
+#include "commands/process_setup.h"
 #include "core/report.h"
 #include "core/version_text.h"
 
@@ -23,7 +23,7 @@ struct Command {
 const Command kCommands[] = {
     {"resize", zelkimg::RunResize, "resize a PNG or JPEG image (bilinear or nearest-neighbour)"},
     {"convert", zelkimg::RunConvert, "convert YUV 4:2:0 frames (y4m or raw I420) to RGB"},
-    {"info", zelkimg::RunInfo, "library version, processor features and the selected tier"},
+    {"info", zelkimg::RunInfo, "the library, processor and tier; or what a picture or clip holds"},
     {"bench", zelkimg::RunBench, "time the four jobs of the library on this machine"},
 };
 
@@ -40,6 +40,7 @@ void PrintUsage(FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zelkimg::PrepareProcess(&argc, &argv);
     if (argc < 2) {
         PrintUsage(stderr);
         return ExitUsage;
@@ -54,9 +55,6 @@ int main(int argc, char** argv) {
         zelkimg::PrintVersion(stdout);
         return ExitOk;
     }
-    // A reader that closes its end of a pipe makes writes fail with EPIPE,
-    // which the writers handle, instead of killing the process.
-    std::signal(SIGPIPE, SIG_IGN);
     for (const Command& command : kCommands) {
         if (std::strcmp(name, command.name) != 0) continue;
         try {

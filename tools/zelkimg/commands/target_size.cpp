@@ -55,7 +55,7 @@ int64_t RoundedRatio(int64_t numerator, int64_t denominator) {
 int ParseTargetSize(const std::string& text, TargetSpec* out, std::string* error) {
     const std::string malformed =
         "size '" + text + "' is not of the form WxH, Wx, xH or P% (W and H in pixels or percent)";
-    TargetSpec spec = {{SideOpen, 0, 1}, {SideOpen, 0, 1}, 0};
+    TargetSpec spec = {{SideOpen, 0, 1}, {SideOpen, 0, 1}, 0, 0};
     const size_t cross = text.find_first_of("xX");
     if (cross == std::string::npos) {
         if (text.empty() || text.back() != '%' || !ParseSide(text, &spec.width)) {
@@ -100,8 +100,10 @@ int ParseFitBox(const std::string& text, TargetSpec* out, std::string* error) {
     return 1;
 }
 
-void ResolveTarget(const TargetSpec& spec, int64_t srcWidth, int64_t srcHeight, int64_t* width,
-                   int64_t* height) {
+namespace {
+
+void ScaledTarget(const TargetSpec& spec, int64_t srcWidth, int64_t srcHeight, int64_t* width,
+                  int64_t* height) {
     if (spec.fit) {
         const int64_t boxWidth = spec.width.amount;
         const int64_t boxHeight = spec.height.amount;
@@ -124,6 +126,17 @@ void ResolveTarget(const TargetSpec& spec, int64_t srcWidth, int64_t srcHeight, 
     if (spec.width.kind == SideOpen) w = RoundedRatio(h * srcWidth, srcHeight);
     *width = w;
     *height = h;
+}
+
+}  // namespace
+
+void ResolveTarget(const TargetSpec& spec, int64_t srcWidth, int64_t srcHeight, int64_t* width,
+                   int64_t* height) {
+    ScaledTarget(spec, srcWidth, srcHeight, width, height);
+    if (spec.shrinkOnly && *width >= srcWidth && *height >= srcHeight) {
+        *width = srcWidth;
+        *height = srcHeight;
+    }
 }
 
 }  // namespace zelkimg

@@ -23,7 +23,8 @@ struct SideSpec {
 struct TargetSpec {
     SideSpec width;
     SideSpec height;
-    int fit;  // 1: scale to the largest size inside width x height
+    int fit;         // 1: scale to the largest size inside width x height
+    int shrinkOnly;  // 1: a picture that already fits the size keeps its own
 };
 
 // --size: "WxH", "Wx", "xH", "P%", where W and H are pixel counts or
@@ -33,7 +34,8 @@ int ParseTargetSize(const std::string& text, TargetSpec* out, std::string* error
 int ParseFitBox(const std::string& text, TargetSpec* out, std::string* error);
 
 // The size in pixels for a source of srcWidth x srcHeight: each side at
-// least 1, rounded to the nearest pixel.
+// least 1, rounded to the nearest pixel. With shrinkOnly, a size that
+// would be no smaller than the source on either side is the source's.
 void ResolveTarget(const TargetSpec& spec, int64_t srcWidth, int64_t srcHeight, int64_t* width,
                    int64_t* height);
 

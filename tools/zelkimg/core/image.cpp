@@ -14,25 +14,10 @@ std::string ImageSizeLimitText() {
            std::to_string(kMaxImageBytes / 3) + " pixels in all";
 }
 
-int ResizeBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error) {
-    try {
-        buffer->resize(static_cast<size_t>(bytes));
-    } catch (const std::bad_alloc&) {
-        *error = "out of memory for " + std::to_string(bytes) + " bytes";
-        return 0;
-    }
-    return 1;
-}
-
-int ReserveBuffer(std::vector<uint8_t>* buffer, int64_t bytes, std::string* error) {
-    buffer->clear();
-    try {
-        buffer->reserve(static_cast<size_t>(bytes));
-    } catch (const std::bad_alloc&) {
-        *error = "out of memory for " + std::to_string(bytes) + " bytes";
-        return 0;
-    }
-    return 1;
+int ResizeBuffer(PictureBytes* buffer, int64_t bytes, std::string* error) {
+    if (buffer->Allocate(static_cast<size_t>(bytes))) return 1;
+    *error = "out of memory for " + std::to_string(bytes) + " bytes";
+    return 0;
 }
 
 int AllocatePixels(PixelBuffer* buffer, int64_t bytes, std::string* error) {

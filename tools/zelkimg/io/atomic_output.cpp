@@ -72,11 +72,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Writes through a symbolic link to the file it names.
 std::string ResolveTarget(const std::string& path) {
     struct stat info;
@@ -85,14 +80,11 @@ std::string ResolveTarget(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-// An existing target keeps its permissions; a new one gets what open()
-// would give it under the umask.
-mode_t ModeFor(const std::string& target) {
+// An existing target keeps its permissions.
+mode_t ModeFor(const std::string& target, unsigned newFileMode) {
     struct stat info;
     if (stat(target.c_str(), &info) == 0) return info.st_mode & 0777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return newFileMode & 0777;
 }
 
 }  // namespace
@@ -151,9 +143,17 @@ int CheckOutputTarget(const std::string& output, const std::string& input, std::
     return ExitOk;
 }
 
-int BeginOutput(const std::string& path, PendingOutput* output, std::string* error) {
+unsigned NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+int BeginOutput(const std::string& path, unsigned newFileMode, PendingOutput* output,
+                std::string* error) {
     InstallHandlers();
     output->targetPath = ResolveTarget(path);
+    output->temp = {-1, "", ""};
     output->stream = nullptr;
     output->signalSlot = -1;
     struct stat info;
@@ -161,19 +161,15 @@ int BeginOutput(const std::string& path, PendingOutput* output, std::string* err
         *error = "is a symbolic link to a missing file; refusing to write through it";
         return 0;
     }
-    const std::string folder = FolderOf(output->targetPath);
-    std::string name = folder + "/." + BaseOf(output->targetPath) + ".zelkimg-XXXXXX";
-    const int fd = mkstemp(&name[0]);
-    if (fd < 0) {
-        *error = "cannot create a file in " + folder + ": " + SystemError(errno);
-        return 0;
-    }
-    output->tempPath = name;
-    output->signalSlot = ArmTemp(name);
-    if (fchmod(fd, ModeFor(output->targetPath)) != 0 ||
-        (output->stream = fdopen(fd, "wb")) == nullptr) {
-        *error = "cannot prepare " + name + ": " + SystemError(errno);
-        close(fd);
+    const mode_t mode = ModeFor(output->targetPath, newFileMode);
+    if (!CreateTempFile(FolderOf(output->targetPath), mode, &output->temp, error)) return 0;
+    if (!output->temp.path.empty()) output->signalSlot = ArmTemp(output->temp.path);
+    // The stream writes through a copy of the descriptor, so that the file
+    // stays open to be named after the stream is closed.
+    const int streamFd = fchmod(output->temp.fd, mode) == 0 ? dup(output->temp.fd) : -1;
+    if (streamFd < 0 || (output->stream = fdopen(streamFd, "wb")) == nullptr) {
+        *error = "cannot prepare a file in " + output->temp.folder + ": " + SystemError(errno);
+        if (streamFd >= 0) close(streamFd);
         DiscardOutput(output);
         return 0;
     }
@@ -187,9 +183,7 @@ int CommitOutput(PendingOutput* output, std::string* error) {
     if (std::fflush(stream) != 0 || std::ferror(stream)) failure = errno != 0 ? errno : EIO;
     if (failure == 0 && fsync(fileno(stream)) != 0 && errno != EINVAL) failure = errno;
     if (std::fclose(stream) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && std::rename(output->tempPath.c_str(), output->targetPath.c_str()) != 0) {
-        failure = errno;
-    }
+    if (failure == 0) failure = NameTempFile(&output->temp, output->targetPath);
     if (failure != 0) {
         *error = "write failed: " + SystemError(failure);
         DiscardOutput(output);
@@ -204,9 +198,12 @@ void DiscardOutput(PendingOutput* output) {
         std::fclose(output->stream);
         output->stream = nullptr;
     }
-    if (!output->tempPath.empty()) unlink(output->tempPath.c_str());
+    RemoveTempFile(&output->temp);
     DisarmTemp(output);
-    output->tempPath.clear();
+}
+
+void RemoveStaleTemporaries(const std::string& output) {
+    if (!IsStdioName(output)) RemoveStaleTempFiles(FolderOf(output));
 }
 
 }  // namespace zelkimg

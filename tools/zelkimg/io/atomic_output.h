@@ -1,19 +1,22 @@
-// Output files appear whole or not at all. The data goes to a hidden
-// temporary file in the target's folder, which is renamed over the target
-// only once everything is written and synced; a failure, or an interrupt,
-// removes the temporary file and leaves any existing target as it was.
+// Output files appear whole or not at all. The data goes to a temporary
+// file in the target's folder (io/temp_file.h), which takes the target's
+// name only once everything is written and synced; a failure, an
+// interrupt or a kill leaves any existing target as it was, and no
+// temporary file behind.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+#include "io/temp_file.h"
+
 namespace zelkimg {
 
 struct PendingOutput {
     std::string targetPath;  // symbolic links resolved, so the link stays
-    std::string tempPath;
+    TempFile temp;
     FILE* stream;
-    int signalSlot;  // where the interrupt handler finds tempPath, or -1
+    int signalSlot;  // where the interrupt handler finds a named temp, or -1
 };
 
 // Before any work: refuses an output that is the input file itself (same
@@ -25,9 +28,20 @@ struct PendingOutput {
 // Returns ExitOk when the output can be written.
 int CheckOutputTarget(const std::string& output, const std::string& input, std::string* error);
 
-int BeginOutput(const std::string& path, PendingOutput* output, std::string* error);
+// The permissions of a new output: 0666 less the umask. The umask can only
+// be read by setting it, for every thread at once, so this runs once, while
+// the process has a single thread, and the value is passed down.
+unsigned NewFileMode();
+
+// newFileMode: what a new file gets (an existing target keeps its own).
+int BeginOutput(const std::string& path, unsigned newFileMode, PendingOutput* output,
+                std::string* error);
 // Flushes, syncs and renames into place; on failure discards.
 int CommitOutput(PendingOutput* output, std::string* error);
 void DiscardOutput(PendingOutput* output);
+
+// Removes what killed runs left in the folder output goes to; once a run,
+// before its outputs are written.
+void RemoveStaleTemporaries(const std::string& output);
 
 }  // namespace zelkimg

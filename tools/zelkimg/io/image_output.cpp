@@ -1,16 +1,12 @@
 #include "io/image_output.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "core/report.h"
 #include "io/atomic_output.h"
 #include "io/input_stream.h"
 #include "io/jpeg_io.h"
-#include "io/png_io.h"
+#include "io/png_writer.h"
 #include "io/raw_io.h"
 
 namespace zelkimg {
@@ -18,23 +14,13 @@ namespace zelkimg {
 int WriteImageStream(FILE* stream, const OutputSpec& spec, const uint8_t* pixels, int32_t width,
                      int32_t height, std::string* error) {
     switch (spec.format) {
-    case OutputPng: return WritePngStream(stream, pixels, width, height, error);
-    case OutputJpeg: return WriteJpegStream(stream, pixels, width, height, spec.quality, error);
+    case OutputPng: return WritePngStream(stream, pixels, width, height, spec.pngLevel, error);
+    case OutputJpeg:
+        return WriteJpegStream(stream, pixels, width, height, spec.quality, spec.subsampling, error);
     case OutputRgb:
     case OutputBgr: return WriteRawStream(stream, pixels, width, height, error);
     }
     return 0;
-}
-
-int StdoutFailure() {
-    struct stat info;
-    if (fstat(STDOUT_FILENO, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
-        return WriteFailed;
-    }
-    // A pipe without a reader polls as an error.
-    pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-    if (poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0) return WriteReaderGone;
-    return WriteFailed;
 }
 
 int WriteImageFile(const std::string& path, const OutputSpec& spec, const uint8_t* pixels,
@@ -48,7 +34,7 @@ int WriteImageFile(const std::string& path, const OutputSpec& spec, const uint8_
         return StdoutFailure();
     }
     PendingOutput output;
-    if (!BeginOutput(path, &output, error)) return WriteFailed;
+    if (!BeginOutput(path, spec.newFileMode, &output, error)) return WriteFailed;
     if (!WriteImageStream(output.stream, spec, pixels, width, height, error)) {
         DiscardOutput(&output);
         return WriteFailed;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "io/jpeg_io.h"
+
 namespace zelkimg {
 
 enum OutputFormat {
@@ -17,7 +19,10 @@ enum OutputFormat {
 
 struct OutputSpec {
     OutputFormat format;
-    int quality;  // JPEG only
+    int quality;             // JPEG only
+    JpegChroma subsampling;  // JPEG only
+    int pngLevel;            // PNG only: zlib level 0-9
+    unsigned newFileMode;    // permissions of a file that did not exist (NewFileMode)
 };
 
 // What a write returns: done, failed with *error set, or stopped because
@@ -34,6 +39,8 @@ int WriteImageStream(FILE* stream, const OutputSpec& spec, const uint8_t* pixels
 // Writes one picture to path, or to standard output for "-". Returns a WriteResult.
 int WriteImageFile(const std::string& path, const OutputSpec& spec, const uint8_t* pixels,
                    int32_t width, int32_t height, std::string* error);
+// Whether standard output is a terminal, where picture bytes are no use.
+int StdoutIsTerminal();
 // After a failed write to standard output: WriteReaderGone when it is a
 // pipe or socket whose reader has closed it, else WriteFailed.
 int StdoutFailure();

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "core/report.h"
+#include "io/file_system.h"
 
 namespace zelkimg {
 
@@ -10,7 +11,7 @@ int IsStdioName(const std::string& name) { return name == "-"; }
 
 FILE* OpenInputStream(const std::string& path, std::string* error) {
     if (IsStdioName(path)) return stdin;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenFileForReading(path);
     if (file == nullptr) *error = SystemError(errno);
     return file;
 }

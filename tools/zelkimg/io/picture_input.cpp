@@ -10,8 +10,8 @@
 
 namespace zelkimg {
 
-int ReadPictureFile(const std::string& path, int64_t maxPixels, RgbImage* image,
-                    PictureNotes* notes, std::string* error) {
+int ReadPictureFile(const std::string& path, const DecodeLimits& limits, MemoryLoan* loan,
+                    RgbImage* image, PictureNotes* notes, std::string* error) {
     FILE* file = OpenInputStream(path, error);
     if (file == nullptr) return 0;
     uint8_t start[8];
@@ -22,9 +22,11 @@ int ReadPictureFile(const std::string& path, int64_t maxPixels, RgbImage* image,
     } else if (got == 0) {
         *error = "not a PNG or JPEG file (the input is empty)";
     } else if (LooksLikePng(start, got)) {
-        ok = ReadPngStream(file, maxPixels, image, notes, error);
+        notes->format = "PNG";
+        ok = ReadPngStream(file, limits, loan, image, notes, error);
     } else if (LooksLikeJpeg(start, got)) {
-        ok = ReadJpegStream(file, start, got, maxPixels, image, notes, error);
+        notes->format = "JPEG";
+        ok = ReadJpegStream(file, start, got, limits, loan, image, notes, error);
     } else {
         *error = "not a PNG or JPEG file";
     }

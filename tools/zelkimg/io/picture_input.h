@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "core/decode_limits.h"
 #include "core/image.h"
 
 namespace zelkimg {
 
-// Returns 1, or 0 with *error set to the problem (without the file name).
-int ReadPictureFile(const std::string& path, int64_t maxPixels, RgbImage* image,
-                    PictureNotes* notes, std::string* error);
+// What decoding holds is borrowed from limits.memory into *loan, to be
+// given back once the picture is freed. Returns 1, or 0 with *error set to
+// the problem (without the file name).
+int ReadPictureFile(const std::string& path, const DecodeLimits& limits, MemoryLoan* loan,
+                    RgbImage* image, PictureNotes* notes, std::string* error);
 
 }  // namespace zelkimg

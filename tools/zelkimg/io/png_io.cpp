@@ -8,6 +8,8 @@
 
 #include "core/report.h"
 #include "core/size_limit.h"
+#include "io/exif_orientation.h"
+#include "io/png_colour_notes.h"
 
 namespace zelkimg {
 
@@ -18,6 +20,7 @@ namespace {
 struct PngStream {
     FILE* file;
     char message[200];
+    char warning[200];  // the first, for a lenient read's note
 };
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
@@ -26,20 +29,18 @@ struct PngStream {
     png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+void OnPngWarning(png_structp png, png_const_charp message) {
+    PngStream* stream = static_cast<PngStream*>(png_get_error_ptr(png));
+    if (stream->warning[0] == '\0') {
+        std::snprintf(stream->warning, sizeof stream->warning, "%s", message);
+    }
+}
 
 void ReadBytes(png_structp png, png_bytep data, size_t length) {
     PngStream* stream = static_cast<PngStream*>(png_get_io_ptr(png));
     if (std::fread(data, 1, length, stream->file) == length) return;
     png_error(png, std::ferror(stream->file) ? std::strerror(errno) : "the file ends early");
 }
-
-void WriteBytes(png_structp png, png_bytep data, size_t length) {
-    PngStream* stream = static_cast<PngStream*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, stream->file) != length) png_error(png, std::strerror(errno));
-}
-
-void FlushNothing(png_structp) {}
 
 struct PngLayout {
     png_uint_32 width;
@@ -86,7 +87,6 @@ constexpr png_uint_32 kMaxAncillaryChunks = 1000;
 int ReadAllRows(png_structp png, png_bytep* rows) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_read_image(png, rows);
-    png_read_end(png, nullptr);
     return 1;
 }
 
@@ -96,30 +96,50 @@ int ReadOneRow(png_structp png, png_bytep row) {
     return 1;
 }
 
-int ReadEnd(png_structp png) {
+int ReadEnd(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) return 0;
-    png_read_end(png, nullptr);
+    png_read_end(png, info);
     return 1;
 }
 
-// Stores the rows as they are decoded: the buffer's memory is reserved but
-// only written, and so committed, row by row, so a file that declares a
-// huge size and ends early fails after the little it holds.
-int ReadRowsAsTheyCome(png_structp png, int interlaced, RgbImage* image, std::string* error) {
+// Stores the rows as they are decoded into a picture whose memory is
+// committed only as rows are written (also by the passes of an interlaced
+// file), so a file that declares a huge size and ends early fails after
+// the little it holds. Returns 1 when the rows and the end of the image
+// data were read; else 0, with *rowsRead the rows read whole (all or none
+// for an interlaced file), and *error set only when memory was lacking.
+int ReadRowsAsTheyCome(png_structp png, png_infop info, int interlaced, RgbImage* image,
+                       size_t* rowsRead, std::string* error) {
     const size_t rowBytes = size_t{3} * static_cast<size_t>(image->width);
     const size_t height = static_cast<size_t>(image->height);
-    if (!ReserveBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
+    *rowsRead = 0;
+    if (!ResizeBuffer(&image->pixels, int64_t(rowBytes * height), error)) return 0;
     if (interlaced) {
-        image->pixels.resize(rowBytes * height);
         std::vector<png_bytep> rows(height);
         for (size_t y = 0; y < height; ++y) rows[y] = image->pixels.data() + rowBytes * y;
-        return ReadAllRows(png, rows.data());
+        if (!ReadAllRows(png, rows.data())) return 0;
+        *rowsRead = height;
     }
-    for (size_t y = 0; y < height; ++y) {
-        image->pixels.resize(rowBytes * (y + 1));
-        if (!ReadOneRow(png, image->pixels.data() + rowBytes * y)) return 0;
+    for (; *rowsRead < height; ++*rowsRead) {
+        if (!ReadOneRow(png, image->pixels.data() + rowBytes * *rowsRead)) return 0;
     }
-    return ReadEnd(png);
+    return ReadEnd(png, info);
+}
+
+// What a lenient read kept of a damaged file, for its note.
+std::string DamageText(const PngStream& stream, size_t rowsRead, int32_t height, int interlaced) {
+    if (stream.message[0] == '\0') return std::string("PNG data damaged (") + stream.warning + ")";
+    const std::string what = std::string("corrupt or truncated PNG (") + stream.message + "); ";
+    if (rowsRead >= size_t(height)) return what + "every row was read";
+    if (interlaced) return what + "the pixels of the passes not read are black";
+    return what + "rows " + std::to_string(rowsRead) + " to " + std::to_string(height - 1) +
+           " are black";
+}
+
+// The picture and what libpng holds beside it: two rows of up to 8 bytes a
+// pixel (16-bit RGBA) and zlib's window.
+int64_t PngDecodeBytes(int64_t width, int64_t height) {
+    return 3 * width * height + 16 * width + (int64_t{64} << 10);
 }
 
 std::string DescribeConversion(const PngLayout& layout) {
@@ -136,31 +156,26 @@ std::string DescribeConversion(const PngLayout& layout) {
     return text;
 }
 
-// The colour chunks the output will not carry; the samples are passed on
-// as stored, without applying them.
-std::string DescribeColourChunks(png_structp png, png_infop info) {
-    static const struct {
-        png_uint_32 flag;
-        const char* name;
-    } kChunks[] = {{PNG_INFO_gAMA, "gAMA"}, {PNG_INFO_iCCP, "iCCP"}, {PNG_INFO_cHRM, "cHRM"},
-                   {PNG_INFO_sRGB, "sRGB"}};
-    std::string text;
-    for (const auto& chunk : kChunks) {
-        if (png_get_valid(png, info, chunk.flag) != 0) text += (text.empty() ? "" : ", ") + std::string(chunk.name);
-    }
-    return text;
+// The Orientation of an eXIf chunk, before or after the image data, or 0.
+int ExifOrientationOf(png_structp png, png_infop info) {
+    png_uint_32 length = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &length, &exif) == 0 || exif == nullptr) return 0;
+    return ReadExifOrientation(exif, length);
+}
+
+int OutOfMemory(const PngStream& stream) {
+    return std::strstr(stream.message, "Out of Memory") != nullptr ||
+           std::strstr(stream.message, "out of memory") != nullptr;
 }
 
 std::string PngProblem(const PngStream& stream) {
-    if (std::strstr(stream.message, "Out of Memory") != nullptr ||
-        std::strstr(stream.message, "out of memory") != nullptr) {
-        return "out of memory while decoding the PNG";
-    }
+    if (OutOfMemory(stream)) return "out of memory while decoding the PNG";
     return std::string("corrupt or truncated PNG (") + stream.message + ")";
 }
 
-int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
-                   std::string* error) {
+int DecodeOpenFile(PngStream* stream, const DecodeLimits& limits, MemoryLoan* loan,
+                   RgbImage* image, PictureNotes* notes, std::string* error) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, stream, OnPngError, OnPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -171,44 +186,54 @@ int DecodeOpenFile(PngStream* stream, int64_t maxPixels, RgbImage* image, Pictur
     }
     png_set_read_fn(png, stream, ReadBytes);
     png_set_user_limits(png, kMaxSide, kMaxSide);
-    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    const int64_t budget = limits.memory->total;
+    png_set_chunk_malloc_max(png, int64_t(kMaxChunkBytes) < budget ? kMaxChunkBytes
+                                                                  : png_alloc_size_t(budget));
+    // Recovering a damaged file: chunks whose checksum fails are used.
+    if (limits.lenient) png_set_crc_action(png, PNG_CRC_WARN_USE, PNG_CRC_WARN_DISCARD);
     png_set_chunk_cache_max(png, kMaxAncillaryChunks);
     // libpng only warns about a chunk over the limit and then buffers it
     // anyway; the chunks the reader has no use for are skipped unread.
-    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0eXIf\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0"
+    static const png_byte kIgnored[] = "tEXt\0zTXt\0iTXt\0sPLT\0hIST\0pCAL\0sCAL\0oFFs\0"
                                        "pHYs\0tIME\0sBIT\0bKGD";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, int(sizeof kIgnored / 5));
+    // eXIf is read for its Orientation; the chunk limit above bounds it.
     PngLayout layout = {};
     int ok = ReadHeaderAsRgb(png, info, &layout);
     if (!ok) {
         *error = PngProblem(*stream);
-    } else if (!CheckPictureSize(layout.width, layout.height, maxPixels, error)) {
+    } else if (!CheckPictureSize(layout.width, layout.height, limits.maxPixels, error)) {
         *error = "image " + *error;
+        ok = 0;
+    } else if (!BorrowMemory(limits.memory, PngDecodeBytes(layout.width, layout.height),
+                             "decoding the " + std::to_string(layout.width) + "x" +
+                                 std::to_string(layout.height) + " picture",
+                             loan, error)) {
         ok = 0;
     }
     if (ok) {
         image->width = static_cast<int32_t>(layout.width);
         image->height = static_cast<int32_t>(layout.height);
-        ok = ReadRowsAsTheyCome(png, png_get_interlace_type(png, info) != PNG_INTERLACE_NONE,
-                                image, error);
-        if (!ok && error->empty()) *error = PngProblem(*stream);
+        const int interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+        size_t rowsRead = 0;
+        ok = ReadRowsAsTheyCome(png, info, interlaced, image, &rowsRead, error);
+        if (!ok && error->empty() && limits.lenient && !OutOfMemory(*stream)) {
+            notes->damage = DamageText(*stream, rowsRead, image->height, interlaced);
+            ok = 1;
+        } else if (!ok && error->empty()) {
+            *error = PngProblem(*stream);
+            if (!OutOfMemory(*stream)) *error += "; --lenient keeps the rows read";
+        } else if (ok && limits.lenient && stream->warning[0] != '\0') {
+            notes->damage = DamageText(*stream, rowsRead, image->height, interlaced);
+        }
     }
     if (ok) {
         notes->conversion = DescribeConversion(layout);
-        notes->colour = DescribeColourChunks(png, info);
+        notes->colour = DescribePngColour(png, info);
+        notes->orientation = ExifOrientationOf(png, info);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return ok;
-}
-
-int WriteRows(png_structp png, png_infop info, png_bytep* rows, int32_t width, int32_t height) {
-    if (setjmp(png_jmpbuf(png))) return 0;
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    return 1;
 }
 
 }  // namespace
@@ -217,40 +242,11 @@ int LooksLikePng(const uint8_t* start, size_t length) {
     return length >= 8 && png_sig_cmp(start, 0, 8) == 0;
 }
 
-int ReadPngStream(FILE* file, int64_t maxPixels, RgbImage* image, PictureNotes* notes,
-                  std::string* error) {
-    PngStream stream = {file, ""};
+int ReadPngStream(FILE* file, const DecodeLimits& limits, MemoryLoan* loan, RgbImage* image,
+                  PictureNotes* notes, std::string* error) {
+    PngStream stream = {file, "", ""};
     error->clear();
-    return DecodeOpenFile(&stream, maxPixels, image, notes, error);
-}
-
-int WritePngStream(FILE* file, const uint8_t* pixels, int32_t width, int32_t height,
-                   std::string* error) {
-    PngStream stream = {file, ""};
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &stream, OnPngError, OnPngWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        *error = "out of memory";
-        return 0;
-    }
-    png_set_write_fn(png, &stream, WriteBytes, FlushNothing);
-    // Frame sequences are written to be looked at, not archived: the fastest
-    // zlib level takes a third less time than the default for a little size.
-    png_set_compression_level(png, 1);
-    // One fixed filter instead of trying all five on every row: the up
-    // filter compresses camera and synthetic frames about as well as the
-    // adaptive choice and halves the encoding time.
-    png_set_filter(png, 0, PNG_FILTER_UP);
-    std::vector<png_bytep> rows(height);
-    for (int32_t y = 0; y < height; ++y) {
-        rows[y] = const_cast<png_bytep>(pixels) + size_t{3} * width * y;
-    }
-    const int ok = WriteRows(png, info, rows.data(), width, height);
-    if (!ok) *error = std::string("write failed: ") + stream.message;
-    png_destroy_write_struct(&png, &info);
-    return ok;
+    return DecodeOpenFile(&stream, limits, loan, image, notes, error);
 }
 
 }  // namespace zelkimg

@@ -13,6 +13,11 @@ ColorRange ChooseSampleRange(const ConvertJob& job, const FrameSource& source) {
     const std::string why = source.colorRange.empty()
                                 ? (source.isY4m ? "no XCOLORRANGE tag" : "raw input carries no range")
                                 : "unknown XCOLORRANGE=" + source.colorRange;
+    if (job.matrix != MatrixLibrary) {
+        ReportNote(job.input + ": " + why + "; converting as limited range, as video nearly "
+                                            "always is (--range full for full-scale samples)");
+        return RangeLimited;
+    }
     ReportNote(job.input + ": " + why + "; converting as full range (--range limited for video levels)");
     return RangeFull;
 }

@@ -9,6 +9,7 @@
 #include "io/frame_source.h"
 #include "io/image_output.h"
 #include "jobs/color_range.h"
+#include "jobs/ycbcr_matrix.h"
 
 namespace zelkimg {
 
@@ -22,6 +23,7 @@ struct ConvertJob {
     int64_t rawWidth;
     int64_t rawHeight;
     ColorRange sampleRange;  // from --range; RangeUnknown: the input's tag decides
+    ColorMatrix matrix;      // from --matrix; the library's conversion by default
     int threads;
     int64_t maxPixels;
 };
@@ -29,8 +31,9 @@ struct ConvertJob {
 // Opens the input as y4m or, with a size, as raw I420. Returns ExitOk or
 // the error already reported.
 int OpenConvertInput(const ConvertJob& job, FrameSource* source);
-// The range the frames are converted from: --range, else the y4m tag, else
-// full (the library's own reading) with a note saying so.
+// The range the frames are converted from: --range, else the y4m tag, else,
+// with a note saying so, full for the library's conversion (its own
+// reading) and limited for the YCbCr matrices (as video nearly always is).
 ColorRange ChooseSampleRange(const ConvertJob& job, const FrameSource& source);
 
 }  // namespace zelkimg

@@ -17,4 +17,20 @@ int ConvertFrameEvenPart(const I420Layout& layout, const uint8_t* frame, OutputF
     return ConvertYUV420ToRGB(planes, steps, packed, 3 * width, width, height);
 }
 
+void PlanFrameColour(ColorMatrix matrix, ColorRange range, FrameColour* colour) {
+    colour->matrix = matrix;
+    colour->range = range;
+    if (matrix != MatrixLibrary) BuildYcbcrTables(matrix, range, &colour->tables);
+}
+
+int ConvertFrameColour(const I420Layout& layout, uint8_t* frame, const FrameColour& colour,
+                       OutputFormat format, uint8_t* packed) {
+    if (colour.matrix != MatrixLibrary) {
+        ConvertFrameYcbcr(layout, frame, colour.tables, format == OutputBgr, packed);
+        return 1;
+    }
+    if (colour.range == RangeLimited) ExpandLimitedRange(layout, frame);
+    return ConvertFrameEvenPart(layout, frame, format, packed);
+}
+
 }  // namespace zelkimg

@@ -40,7 +40,9 @@ int WriteSinkFrame(FrameSink* sink, int64_t number, bool single, const uint8_t* 
                 *refusal = status;
                 return WriteFailed;
             }
-            if (!BeginOutput(sink->output, &sink->pending, error)) return WriteFailed;
+            if (!BeginOutput(sink->output, sink->spec.newFileMode, &sink->pending, error)) {
+                return WriteFailed;
+            }
             sink->pendingOpen = 1;
         }
         return WriteImageStream(sink->pending.stream, sink->spec, pixels, width, height, error)

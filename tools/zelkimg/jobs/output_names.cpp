@@ -1,28 +1,21 @@
 #include "jobs/output_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
-#include "io/input_stream.h"
+#include "core/path_name.h"
+#include "io/file_system.h"
 
 namespace zelkimg {
 
 namespace {
 
-size_t NameStart(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
 // Position of the dot that starts the extension, or npos. A leading dot
 // names a hidden file and starts no extension.
 size_t ExtensionDot(const std::string& path) {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= NameStart(path)) return std::string::npos;
+    if (dot == std::string::npos || dot <= FileNameStart(path)) return std::string::npos;
     return dot;
 }
 
@@ -66,18 +59,12 @@ std::string ExpandPattern(const std::string& pattern, int64_t frame) {
     return name;
 }
 
-std::string FolderOfName(const std::string& path) {
-    const size_t start = NameStart(path);
-    if (start == 0) return ".";
-    return start == 1 ? "/" : path.substr(0, start - 1);
-}
-
 // The frame number a file name of the sequence stands for, or -1.
 int64_t FrameOfName(const std::string& output, const std::string& name) {
     size_t digitsStart = std::string::npos;
-    const std::string base = NumberedOutputName(output, 0).substr(NameStart(output));
+    const std::string base = NumberedOutputName(output, 0).substr(FileNameStart(output));
     // The number is where the name of frame 0 first differs from frame 1's.
-    const std::string other = NumberedOutputName(output, 1).substr(NameStart(output));
+    const std::string other = NumberedOutputName(output, 1).substr(FileNameStart(output));
     for (size_t i = 0; i < base.size() && i < other.size(); ++i) {
         if (base[i] != other[i]) {
             digitsStart = i;
@@ -94,7 +81,7 @@ int64_t FrameOfName(const std::string& output, const std::string& name) {
         ++i;
     }
     if (i == digitsStart) return -1;
-    return NumberedOutputName(output, frame).substr(NameStart(output)) == name ? frame : -1;
+    return NumberedOutputName(output, frame).substr(FileNameStart(output)) == name ? frame : -1;
 }
 
 }  // namespace
@@ -104,7 +91,7 @@ int HasFramePattern(const std::string& output) {
 }
 
 int CheckFramePattern(const std::string& output, std::string* error) {
-    const size_t nameStart = NameStart(output);
+    const size_t nameStart = FileNameStart(output);
     int conversions = 0;
     for (size_t i = 0; i < output.size(); ++i) {
         if (output[i] != '%') continue;
@@ -148,29 +135,24 @@ std::string ExtensionOf(const std::string& path) {
 
 int CheckNumberedOutputs(const std::string& output, const std::string& input, int64_t first,
                          int64_t last, std::string* error) {
-    struct stat inInfo;
-    const int known = IsStdioName(input) ? fstat(STDIN_FILENO, &inInfo) : stat(input.c_str(), &inInfo);
-    if (known != 0) return 1;
+    FileIdentity inputFile;
+    if (!IdentifyFile(input, &inputFile)) return 1;
     // The input, if it is one of the names, is in the output's folder now.
-    const std::string folder = FolderOfName(output);
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr) return 1;  // the writes report the folder's problem
-    int ok = 1;
-    while (dirent* entry = readdir(listing)) {
-        const int64_t frame = FrameOfName(output, entry->d_name);
+    const std::string folder = FolderOfPath(output);
+    std::vector<std::string> names;
+    if (!ListFolder(folder, &names)) return 1;  // the writes report the folder's problem
+    for (const std::string& name : names) {
+        const int64_t frame = FrameOfName(output, name);
         if (frame < first || (last >= 0 && frame > last)) continue;
-        const std::string path = (folder == "/" ? "" : folder) + "/" + entry->d_name;
-        struct stat info;
-        if (stat(path.c_str(), &info) == 0 && info.st_dev == inInfo.st_dev &&
-            info.st_ino == inInfo.st_ino) {
+        const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+        FileIdentity file;
+        if (IdentifyFile(path, &file) && SameFile(file, inputFile)) {
             *error = "the name of frame " + std::to_string(frame) + ", " +
                      NumberedOutputName(output, frame) + ", is the input file; refusing to overwrite it";
-            ok = 0;
-            break;
+            return 0;
         }
     }
-    closedir(listing);
-    return ok;
+    return 1;
 }
 
 }  // namespace zelkimg

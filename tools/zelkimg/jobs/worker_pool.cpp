@@ -1,6 +1,6 @@
 #include "jobs/worker_pool.h"
 
-#include <sched.h>
+#include "jobs/affinity_cores.h"
 
 namespace zelkimg {
 
@@ -22,11 +22,8 @@ void WorkerLoop(WorkerPool* pool) {
 }  // namespace
 
 int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return CPU_COUNT(&set) < kMaxThreads ? CPU_COUNT(&set) : kMaxThreads;
-    }
+    const int allowed = AffinityCores();
+    if (allowed > 0) return allowed < kMaxThreads ? allowed : kMaxThreads;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores < unsigned(kMaxThreads) ? int(cores) : kMaxThreads;
 }
