@@ -14,7 +14,8 @@
 # default 0.05), ZELK_BENCH_REPETITIONS (default 5), ZELK_BENCH_RUNS (default
 # 3), ZELK_BENCH_FILTER (Google Benchmark regex; a filtered run still
 # rewrites the page), ZELK_BENCH_JOBS (parallel compile jobs, default at
-# most 4), ZELK_BENCH_PYTHON (interpreter of bench/python_peers.py, default
+# most 4), ZELK_BENCH_PYTHON (interpreter of bench/python_peers.py and
+# bench/tool_comparison.py, which need Debian's numpy; default
 # /usr/bin/python3), ZELK_TOOL_RUNS (runs per tool job, default 3 for the
 # comparison), ZELK_TOOL_BEFORE (another zelkimg to compare with).
 set -euo pipefail
@@ -118,6 +119,7 @@ bash bench/tool_frames.sh "$build" >>docs/benchmarks.md
 # ZELK_TOOL_BEFORE=path/to/zelkimg, rows for that build too.
 before=()
 [[ -n "${ZELK_TOOL_BEFORE:-}" ]] && before=(--before "$ZELK_TOOL_BEFORE")
-python3 bench/tool_comparison.py --zelkimg "$build/tools/zelkimg" --out docs/tool-comparison.md \
+"${ZELK_BENCH_PYTHON:-/usr/bin/python3}" bench/tool_comparison.py --zelkimg "$build/tools/zelkimg" \
+  --out docs/tool-comparison.md \
   --runs "${ZELK_TOOL_RUNS:-3}" "${before[@]}"
 echo "bench: wrote docs/benchmarks.md, docs/benchmarks.png and docs/tool-comparison.md"
