@@ -1,6 +1,6 @@
 // The row filters of PNG and the adaptive choice among them: for each row,
 // the filter whose bytes, read as signed, have the smallest sum of
-// magnitudes (the heuristic the PNG specification suggests and libpng's
+// magnitudes (the minimum-sum-of-absolute-differences rule, the one libpng's
 // adaptive choice uses; ties go to the earlier filter in the order None,
 // Sub, Up, Average, Paeth). Written as plain loops over whole rows, which
 // the compiler turns into vector code.
