@@ -64,8 +64,12 @@ set(ZELK_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix" "WINEDEBU
   "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=" "DISPLAY=")
 add_test(NAME wine_prefix
   COMMAND ${CMAKE_COMMAND} -E env ${ZELK_WINE_ENVIRONMENT}
-    ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+    ${CMAKE_COMMAND} -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_boot.cmake)
+add_test(NAME wine_server_stop
+  COMMAND ${CMAKE_COMMAND} -E env ${ZELK_WINE_ENVIRONMENT} sh -c "wineserver -k || true")
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 if(ZELK_32BIT)
   set(ZELK_PE_MACHINE i386)

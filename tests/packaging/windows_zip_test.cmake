@@ -90,7 +90,8 @@ endforeach()
 
 # ---- a fresh Wine prefix, nothing in it but what wineboot makes
 set(ENV{WINEPREFIX} ${WORK_DIR}/wine-prefix)
-run(${WINE} wineboot --init)
+include(${SOURCE_DIR}/tests/windows/wine_boot.cmake)
+zelk_wine_boot(${WINE})
 
 function(run_host label exe expected)
   get_filename_component(dir ${exe} DIRECTORY)
