@@ -19,6 +19,7 @@ import os
 import platform
 import queue
 import random
+import subprocess
 import sys
 import threading
 import time
@@ -39,6 +40,8 @@ def parse_args():
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--scaling-time", type=float, default=0.3,
                         help="seconds of calls per thread in the scaling rows")
+    parser.add_argument("--c-threads", help="the zelk_thread_scaling program: the exports' "
+                        "own scaling from C threads on the same jobs and cores")
     return parser.parse_args()
 
 
@@ -221,8 +224,9 @@ def one_thread_section():
 
 
 def scaling_jobs():
-    """(label, make, make with out=, make the export alone or None):
-    make(thread) gives that thread's call."""
+    """(label, make, make with out=, make the export alone or None, the job's
+    name in zelk_thread_scaling or None): make(thread) gives that thread's
+    call."""
     width, height = 1920, 1080
     rgb = picture(width, height, 7)
     i420 = np.random.default_rng(8).integers(0, 256, (height * 3 // 2, width), dtype=np.uint8)
@@ -237,7 +241,10 @@ def scaling_jobs():
         alone = None
         if export_nearest is not None:
             alone = lambda t: EXPORT.resize(export_nearest, rgb, destination(size[1], size[0]))
-        return lambda t: lambda: zelk.resize(rgb, size, **options), into, alone
+        name = None
+        if export_nearest is not None:
+            name = "%s/1920x1080-%dx%d" % ("nearest" if export_nearest else "linear", *size)
+        return lambda t: lambda: zelk.resize(rgb, size, **options), into, alone, name
 
     def convert(order):
         function = zelk.i420_to_bgr if order == "bgr" else zelk.i420_to_rgb
@@ -246,7 +253,8 @@ def scaling_jobs():
             out = destination(height, width)
             return lambda: function(i420, out=out)
         return (lambda t: lambda: function(i420), into,
-                lambda t: EXPORT.convert(order, y, u, v, destination(height, width)))
+                lambda t: EXPORT.convert(order, y, u, v, destination(height, width)),
+                "yuv2%s/1920x1080" % order)
 
     return [("bilinear 1920x1080 to 1280x720",) + resize((1280, 720), False),
             ("nearest 1920x1080 to 1280x720",) + resize((1280, 720), True, method="nearest"),
@@ -314,6 +322,21 @@ def scaling(make, cpus, processes=False):
     return best[1], best[8], best[8] / best[1] / 8
 
 
+def c_thread_scaling(cpus):
+    """{job name: scaling} of the exports called from C threads on `cpus`
+    (zelk_thread_scaling), or {} without the program."""
+    if not ARGS.c_threads:
+        return {}
+    lines = subprocess.run([ARGS.c_threads, "--cpus", ",".join(map(str, cpus)), "--seconds",
+                            str(ARGS.scaling_time)], check=True, capture_output=True,
+                           text=True).stdout.split("\n")
+    rates = {}
+    for line in filter(None, lines):
+        name, one, many = line.split()
+        rates[name] = float(many) / float(one) / len(cpus)
+    return rates
+
+
 def scaling_section():
     if ARGS.thread_cpus:
         cpus = [int(c) for c in ARGS.thread_cpus.split(",")]
@@ -321,25 +344,29 @@ def scaling_section():
         cpus = sorted(ALLOWED_CPUS)[-8:]
     os.sched_setaffinity(0, set(cpus))
     lines = ["| Job (1080p) | 1 thread | 8 threads | Scaling (≥ 0.8×) | with `out=` | "
-             "Export alone | 8 processes | Verdict |", "|---|---|---|---|---|---|---|---|"]
+             "Export alone | 8 processes | C threads | Verdict |",
+             "|---|---|---|---|---|---|---|---|---|"]
     failures, references = [], []
     started, machine_before, ours_before = time.perf_counter(), busy_seconds(), sum(os.times()[:2])
-    for label, make, make_into, make_export in scaling_jobs():
+    in_c = c_thread_scaling(cpus)
+    for label, make, make_into, make_export, c_name in scaling_jobs():
         one, eight, ratio = scaling(make, cpus)
         into = scaling(make_into, cpus)[2]
         alone = scaling(make_export, cpus)[2] if make_export else None
         apart = scaling(make, cpus, processes=True)[2]
+        native = in_c.get(c_name)
         verdict = "pass" if ratio >= TARGETS["scaling"] else "**FAIL**"
         if ratio < TARGETS["scaling"]:
-            failures.append((label, ratio, into, alone, apart))
-        lines.append("| %s | %.0f calls/s | %.0f calls/s | %.2f× | %.2f× | %s | %.2f× | %s |" % (
-            label, one, eight, ratio, into, "%.2f×" % alone if alone else "–", apart, verdict))
+            failures.append((label, ratio, into, alone, apart, native))
+        lines.append("| %s | %.0f calls/s | %.0f calls/s | %.2f× | %.2f× | %s | %.2f× | %s | %s |"
+                     % (label, one, eight, ratio, into, "%.2f×" % alone if alone else "–", apart,
+                        "%.2f×" % native if native else "–", verdict))
     for label, make in reference_jobs():
         one, eight, ratio = scaling(make, cpus)
         apart = scaling(make, cpus, processes=True)[2]
         references.append("%s %.2f× in threads, %.2f× in processes" % (label, ratio, apart))
-        lines.append("| reference: %s | %.0f calls/s | %.0f calls/s | %.2f× | – | – | %.2f× | – |"
-                     % (label, one, eight, ratio, apart))
+        lines.append("| reference: %s | %.0f calls/s | %.0f calls/s | %.2f× | – | – | %.2f× | – "
+                     "| – |" % (label, one, eight, ratio, apart))
     return lines, failures, references, cpus, others_busy(started, machine_before, ours_before)
 
 
@@ -391,7 +418,8 @@ def main():
     print("Threads: the package's calls (a new output array each call, or with `out=` an "
           "array per thread made once), and the same job's C export alone through ctypes on a "
           "destination per thread; and the package's calls in 1 or 8 forked processes, which "
-          "share no GIL. Each of 1 or 8 threads or processes makes the same number of calls (about %.1f s of "
+          "share no GIL; and (**C threads**) the export called from C threads, no "
+          "interpreter at all, by `zelk_thread_scaling`: the ceiling for any binding. Each of 1 or 8 threads or processes makes the same number of calls (about %.1f s of "
           "them on one thread) on one shared source, after a barrier; calls per second of wall time, the best of 3 runs; threads pinned one to a "
           "core, to cores %s of %d. Other processes kept %.1f cores busy on average meanwhile. "
           "Scaling is the 8-thread rate "
@@ -410,8 +438,13 @@ def main():
             bound = ("the export alone takes %s of our %s" % (text_time(alone), text_time(ours))
                      if alone else "no single export call to compare (several halvings)")
             print("- %s: %.2f× the faster peer; %s." % (label, speed_up, bound))
-        for label, ratio, into, alone, apart in scaling_failures:
-            if apart >= ratio + 0.15:
+        for label, ratio, into, alone, apart, native in scaling_failures:
+            if native is not None and native < TARGETS["scaling"]:
+                bound = ("the machine: the export itself, called from C threads with no "
+                         "interpreter, scales %.2f× on these cores, so no binding can reach "
+                         "%.1f×; the package gets %.0f%% of the C threads' scaling" % (
+                             native, TARGETS["scaling"], 100 * ratio / native))
+            elif apart >= ratio + 0.15:
                 bound = ("the GIL: every foreign call gives it up and takes it back, and in 8 "
                          "processes, which share none, the job scales %.2f×" % apart)
             else:

@@ -31,7 +31,7 @@ jobs="${ZELK_BENCH_JOBS:-$(nproc)}"
 ((jobs > 4)) && [[ -z "${ZELK_BENCH_JOBS:-}" ]] && jobs=4
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DZELK_BUILD_BENCH=ON -DZELK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target zelk_bench zelk_export_timer zelkimg -j "$jobs"
+cmake --build "$build" --target zelk_bench zelk_export_timer zelk_thread_scaling zelkimg -j "$jobs"
 # The 32-bit builds' exports, timed by the export timer beside the x86-64
 # library's: the DLL under Wine, the linux-i386 shared library.
 declare -A toolchains=([windows-x86]=toolchain-i686-w64-mingw32.cmake
@@ -114,6 +114,7 @@ bash bench/tool_frames.sh "$build" >>docs/benchmarks.md
 # The Python package (python/, on this build's library) beside cv2 and
 # Pillow, from Debian's interpreter, which has their packages.
 "${ZELK_BENCH_PYTHON:-/usr/bin/python3}" bench/python_peers.py --library "$build/libZelkImageUtils.so" \
+  --c-threads "$build/bench/zelk_thread_scaling" \
   --cpu "$cpu" --min-time "$min_time" --repetitions "$repetitions" >>docs/benchmarks.md
 # The tool beside ffmpeg, ImageMagick and vips on everyday jobs; with
 # ZELK_TOOL_BEFORE=path/to/zelkimg, rows for that build too.

@@ -1,7 +1,7 @@
 """i420_to_bgr() and i420_to_rgb(): the library's YUV 4:2:0 conversions, from
 three planes or from one frame as OpenCV and FFmpeg hold it."""
 import warnings
-from typing import Any, Optional, Tuple
+from typing import Any, Optional, Set, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -10,6 +10,13 @@ from . import _arrays, _native
 from ._errors import LibraryError, OddSizeWarning
 
 Planes = Tuple[np.ndarray, np.ndarray, np.ndarray]
+
+_UINT8 = np.dtype(np.uint8)
+# Packed (height * 3 / 2) x width frames whose shape passed every check, by
+# (rows, width): a video's frames repeat one shape, so such a frame skips
+# the checks (see _convert()). Bounded, for a program of ever new shapes.
+_CHECKED_FRAMES: Set[Tuple[int, int]] = set()
+_CHECKED_MOST = 4096
 
 
 def _chroma_shape(width: int, height: int) -> Tuple[int, int]:
@@ -88,6 +95,24 @@ def _frame_planes(y: Any, u: Any, v: Any, size: Any) -> Tuple[Planes, int, int]:
 
 def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
              out: Optional[np.ndarray]) -> npt.NDArray[np.uint8]:
+    # The common call, a new result from a packed stacked frame of a shape
+    # already checked, in as few steps as it takes: with several threads
+    # every step here holds the interpreter's lock while the others wait
+    # for it. Anything else takes the full path below.
+    if (u is None and v is None and size is None and out is None and type(y) is np.ndarray
+            and y.dtype is _UINT8 and y.ndim == 2 and y.shape in _CHECKED_FRAMES):
+        rows, width = y.shape
+        if y.strides == (width, 1):
+            height = rows // 3 * 2
+            luma = y.ctypes.data
+            chroma = luma + width * height
+            target = _arrays.new_image(height, width, True)
+            if function(_native.Planes(luma, chroma, chroma + width * height // 4),
+                        _native.Steps(width, width // 2, width // 2), target.ctypes.data,
+                        3 * width, width, height) != 1:
+                raise LibraryError("%s returned 0 for %dx%d" % (function.__name__, width,
+                                                                height))
+            return target
     planes, width, height = _frame_planes(y, u, v, size)
     if width < 2 or height < 2:
         raise ValueError("a %dx%d frame has no even part to convert (2x2 at least)"
@@ -99,6 +124,11 @@ def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
     if (even_width, even_height) != (width, height):
         warnings.warn("a %dx%d frame is odd: only its even part, %dx%d, is converted"
                       % (width, height, even_width, even_height), OddSizeWarning, stacklevel=3)
+    if (u is None and size is None and type(y) is np.ndarray and y.ndim == 2
+            and (even_width, even_height) == (width, height)):
+        if len(_CHECKED_FRAMES) >= _CHECKED_MOST:
+            _CHECKED_FRAMES.clear()
+        _CHECKED_FRAMES.add(y.shape)
     rows = [_arrays.readable_rows(plane, 1) for plane in planes]
     result, target, target_step = _arrays.destination(
         out, (even_height, even_width), ((even_height, even_width), (height, width)),

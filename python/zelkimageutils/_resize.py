@@ -1,6 +1,6 @@
 """resize(): the library's two resize exports, and the antialiased
 reduction built from repeated exact halvings."""
-from typing import Any, Optional, Tuple
+from typing import Any, Optional, Set, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -18,6 +18,15 @@ _LIMIT = 2**31
 # Sides below this are far inside every limit (the largest need is about
 # 2**28 bytes), so the sums need not be made.
 _FAR_INSIDE = 2**23
+
+
+_UINT8 = np.dtype(np.uint8)
+# Calls whose sizes passed every check, by (method, source width and
+# height, width, height): the checks depend on nothing else, and a batch
+# repeats a few sizes, so such a call skips them (see resize()). Bounded,
+# for a program that resizes to ever new sizes.
+_CHECKED: Set[Tuple[str, int, int, int, int]] = set()
+_CHECKED_MOST = 4096
 
 
 def _align32(n: int) -> int:
@@ -50,8 +59,13 @@ def _call(function: Any, source: np.ndarray, step: int, width: int, height: int,
     dst_height, dst_width = target.shape[:2]
     if function(_arrays.address(source), step, width, height, _arrays.address(target),
                 target_step, dst_width, dst_height) != 1:
-        raise LibraryError("%s returned 0 for %dx%d to %dx%d (it could not allocate its working "
-                           "memory)" % (function.__name__, width, height, dst_width, dst_height))
+        raise _refused(function, width, height, dst_width, dst_height)
+
+
+def _refused(function: Any, width: int, height: int, dst_width: int,
+             dst_height: int) -> LibraryError:
+    return LibraryError("%s returned 0 for %dx%d to %dx%d (it could not allocate its working "
+                        "memory)" % (function.__name__, width, height, dst_width, dst_height))
 
 
 def _halves(side: int, target: int) -> bool:
@@ -133,6 +147,25 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
     read-only. LibraryError: the library itself returned 0 (it could not
     allocate its working memory).
     """
+    # The common call, a new result from a packed-row ndarray at sizes
+    # already checked, in as few steps as it takes: with several threads
+    # every step here holds the interpreter's lock while the others wait
+    # for it. Anything else takes the full path below.
+    if (out is None and not antialias and type(image) is np.ndarray and type(size) is tuple
+            and image.dtype is _UINT8 and image.ndim == 3):
+        src_height, src_width, channels = image.shape
+        step, pixel, channel = image.strides
+        if (channels == 3 and pixel == 3 and channel == 1 and src_height > 1
+                and -_LIMIT <= step < _LIMIT and len(size) == 2):
+            width, height = size
+            if (type(width) is int and type(height) is int and type(method) is str
+                    and (method, src_width, src_height, width, height) in _CHECKED):
+                target = np.empty((height, width, 3), _UINT8)
+                function = _native.resize_linear if method == "bilinear" else _native.resize_nearest
+                if function(image.ctypes.data, step, src_width, src_height, target.ctypes.data,
+                            3 * width, width, height) != 1:
+                    raise _refused(function, src_width, src_height, width, height)
+                return target
     source = _arrays.as_uint8_array(image, "image", 3, "(height, width, 3)")
     if source.shape[2] != 3:
         raise TypeError("image must have 3 channels, not %d (shape %s)"
@@ -148,6 +181,9 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
     _arrays.check_side(src_height, "image height")
     _arrays.check_row_bytes(3 * src_width)
     _check_sizes(bilinear, (src_width, src_height), (width, height))
+    if len(_CHECKED) >= _CHECKED_MOST:
+        _CHECKED.clear()
+    _CHECKED.add((method, src_width, src_height, width, height))
     source, step = _arrays.readable_rows(source, 3)
     result, target, target_step = _arrays.destination(out, (height, width), ((height, width),),
                                                       (source,))

@@ -34,10 +34,24 @@ def test_every_frame_form_equals_the_export(rng, exports, order, convert, size):
     y, u, v = random_frame(rng, *size)
     expected = exports.convert(y, u, v, order)
     width, height = size
-    for result in (convert(y, u, v), convert(stacked(y, u, v)), convert(flat(y, u, v), size=size),
+    # The stacked frame twice: the second call's shape has passed the checks.
+    for result in (convert(y, u, v), convert(stacked(y, u, v)), convert(stacked(y, u, v)),
+                   convert(padded(stacked(y, u, v), 7)), convert(flat(y, u, v), size=size),
                    convert(flat(y, u, v).tobytes(), size=size)):
         assert result.shape == (height, width, 3)
         assert np.array_equal(result, expected)
+
+
+@pytest.mark.parametrize("order, convert", CONVERSIONS, ids=IDS)
+def test_a_shape_accepted_before_does_not_let_other_frames_through(order, convert):
+    convert(np.zeros((12, 8), np.uint8))
+    for frame, options, error, text in [
+            (np.zeros((12, 8), np.float32), {}, TypeError, "float32"),
+            (np.zeros((12, 8), np.uint8), {"size": (8, 8)}, TypeError, "size"),
+            (np.zeros((12, 8), np.uint8), {"out": np.zeros((8, 9, 3), np.uint8)}, ValueError,
+             r"\(8, 9, 3\)")]:
+        with pytest.raises(error, match=text):
+            convert(frame, **options)
 
 
 def bottom_up(plane):

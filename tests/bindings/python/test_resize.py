@@ -224,6 +224,13 @@ try:
     zelk.resize(np.zeros((2, 2, 3), np.uint8), (80_000_000, 1), method="nearest", out=out)
 except zelk.LibraryError as error:
     print("raised:", error, "untouched:", bool((out == 7).all()))
+del out
+# A new result, twice: the second call's sizes have passed the checks.
+for call in range(2):
+    try:
+        zelk.resize(np.zeros((2, 2, 3), np.uint8), (80_000_000, 1), method="nearest")
+    except zelk.LibraryError as error:
+        print("new result, call %d raised:" % call, error)
 """
     env = {k: v for k, v in os.environ.items() if k != "ZELK_LIBRARY"}
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
@@ -231,3 +238,33 @@ except zelk.LibraryError as error:
     assert done.returncode == 0, done.stderr
     assert "raised: ResizeRGB24Nearest returned 0 for 2x2 to 80000000x1" in done.stdout
     assert "untouched: True" in done.stdout
+    for call in range(2):
+        assert "call %d raised: ResizeRGB24Nearest returned 0" % call in done.stdout
+
+
+@pytest.mark.parametrize("accepted, image, size, error, text", [
+    ((4, 4), np.zeros((4, 4, 3), np.float32), (2, 2), TypeError, "float32"),
+    ((1, 2), np.zeros((4, 4, 3), np.uint8), (True, 2), TypeError, "True"),
+    ((2, 2), np.zeros((4, 4, 3), np.uint8), (2.0, 2), TypeError, "2.0"),
+    ((2, 2), np.zeros((4, 4, 3), np.uint8), [2, 2, 2], TypeError, r"\[2, 2, 2\]"),
+    ((2, 2), np.zeros((4, 4, 4), np.uint8), (2, 2), TypeError, "3 channels, not 4"),
+    ((2, 2), np.zeros((4, 4, 3), np.uint8)[:, :, None], (2, 2), TypeError, "shape"),
+])
+def test_sizes_accepted_before_do_not_let_other_calls_through(accepted, image, size, error,
+                                                               text):
+    # A call at sizes that passed every check before skips them: anything
+    # else about the next call must still be checked.
+    zelk.resize(np.zeros((4, 4, 3), np.uint8), accepted)
+    with pytest.raises(error, match=text):
+        zelk.resize(image, size)
+
+
+def test_repeated_sizes_give_the_same_bytes_on_every_layout(rng):
+    image = rng.integers(0, 256, (37, 41, 3), np.uint8)
+    for method in ("bilinear", "nearest"):
+        first = zelk.resize(image, (29, 53), method=method)
+        for view in (image, image[::-1], image[:, ::-1], np.asfortranarray(image)):
+            again = zelk.resize(view, (29, 53), method=method)
+            assert np.array_equal(again, zelk.resize(np.ascontiguousarray(view), (29, 53),
+                                                     method=method))
+        assert np.array_equal(zelk.resize(image, (29, 53), method=method), first)
