@@ -256,9 +256,10 @@ def scaling_jobs():
                 lambda t: EXPORT.convert(order, y, u, v, destination(height, width)),
                 "yuv2%s/1920x1080" % order)
 
+    antialiased = resize((480, 270), antialias=True)[:3] + ("antialiased/1920x1080-480x270",)
     return [("bilinear 1920x1080 to 1280x720",) + resize((1280, 720), False),
             ("nearest 1920x1080 to 1280x720",) + resize((1280, 720), True, method="nearest"),
-            ("antialiased 1920x1080 to 480x270",) + resize((480, 270), antialias=True),
+            ("antialiased 1920x1080 to 480x270",) + antialiased,
             ("I420 to BGR 1920x1080",) + convert("bgr"),
             ("I420 to RGB 1920x1080",) + convert("rgb")]
 

@@ -6,9 +6,10 @@
 //
 // usage: zelk_thread_scaling --cpus A,B,... --seconds S
 //
-// For each job: every thread, pinned one to a core, calls the export on
-// one shared source into a destination of its own (made and written once
-// before the start), the same number of calls each, after a common start;
+// For each job: every thread, pinned one to a core, calls the export (or
+// the chain of exports) on one shared source into results of its own (made
+// and written once before the start), the same number of calls each, after
+// a common start;
 // calls per second of wall time, the best of 3 runs at 1 and at N threads.
 // One line per job: "<job> <1-thread calls/s> <N-thread calls/s>".
 #include <sched.h>
@@ -33,12 +34,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The jobs of the Python benchmark's thread rows (1080p sources).
-const BenchJob kScalingJobs[] = {
-    {JobLinear, 1920, 1080, 1280, 720},
-    {JobNearest, 1920, 1080, 1280, 720},
-    {JobYuvToBgr, 1920, 1080, 1920, 1080},
-    {JobYuvToRgb, 1920, 1080, 1920, 1080},
+// The jobs of the Python benchmark's thread rows (1080p sources), each one
+// export call or a chain of them, each call's result the next one's
+// source: the antialiased reduction to a quarter is two exact halvings.
+struct ScalingJob {
+    const char* name;
+    BenchJob calls[2];
+    int callCount;
+};
+
+const ScalingJob kScalingJobs[] = {
+    {"linear/1920x1080-1280x720", {{JobLinear, 1920, 1080, 1280, 720}}, 1},
+    {"nearest/1920x1080-1280x720", {{JobNearest, 1920, 1080, 1280, 720}}, 1},
+    {"antialiased/1920x1080-480x270",
+     {{JobLinear, 1920, 1080, 960, 540}, {JobLinear, 960, 540, 480, 270}}, 2},
+    {"yuv2bgr/1920x1080", {{JobYuvToBgr, 1920, 1080, 1920, 1080}}, 1},
+    {"yuv2rgb/1920x1080", {{JobYuvToRgb, 1920, 1080, 1920, 1080}}, 1},
 };
 
 void PinTo(int cpu) {
@@ -55,7 +66,14 @@ uint8_t* AlignedBlock(std::vector<uint8_t>& storage, std::size_t bytes) {
     return start + (-reinterpret_cast<std::uintptr_t>(start) & 63);
 }
 
-double CallsPerSecond(const BenchJob& job, const uint8_t* src, const std::vector<int>& cpus,
+// One call of the job: each export of the chain into its own result.
+void CallJob(const ScalingJob& job, const uint8_t* src, uint8_t* const* results) {
+    for (int c = 0; c < job.callCount; ++c) {
+        CallExport(job.calls[c], c == 0 ? src : results[c - 1], results[c]);
+    }
+}
+
+double CallsPerSecond(const ScalingJob& job, const uint8_t* src, const std::vector<int>& cpus,
                       int threads, long calls) {
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
@@ -64,13 +82,16 @@ double CallsPerSecond(const BenchJob& job, const uint8_t* src, const std::vector
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             PinTo(cpus[t % cpus.size()]);
-            std::vector<uint8_t> storage;
-            uint8_t* dst = AlignedBlock(storage, DestinationBytes(job));
-            CallExport(job, src, dst);
+            std::vector<uint8_t> storage[2];
+            uint8_t* results[2] = {nullptr, nullptr};
+            for (int c = 0; c < job.callCount; ++c) {
+                results[c] = AlignedBlock(storage[c], DestinationBytes(job.calls[c]));
+            }
+            CallJob(job, src, results);
             ready.fetch_add(1);
             while (!go.load(std::memory_order_acquire)) {
             }
-            for (long c = 0; c < calls; ++c) CallExport(job, src, dst);
+            for (long c = 0; c < calls; ++c) CallJob(job, src, results);
             ends[t] = Clock::now();
         });
     }
@@ -108,8 +129,8 @@ int Run(int argc, char** argv) {
     }
     const int threads = static_cast<int>(cpus.size());
     std::mt19937 random(7);
-    for (const BenchJob& job : kScalingJobs) {
-        std::vector<uint8_t> src(SourceBytes(job));
+    for (const ScalingJob& job : kScalingJobs) {
+        std::vector<uint8_t> src(SourceBytes(job.calls[0]));
         for (uint8_t& byte : src) byte = static_cast<uint8_t>(random());
         // Calls enough for `seconds` on one thread.
         const double rate = CallsPerSecond(job, src.data(), cpus, 1, 20);
@@ -119,7 +140,7 @@ int Run(int argc, char** argv) {
             best[0] = std::max(best[0], CallsPerSecond(job, src.data(), cpus, 1, calls));
             best[1] = std::max(best[1], CallsPerSecond(job, src.data(), cpus, threads, calls));
         }
-        std::printf("%s %.1f %.1f\n", JobName(job).c_str(), best[0], best[1]);
+        std::printf("%s %.1f %.1f\n", job.name, best[0], best[1]);
     }
     return 0;
 }
