@@ -60,6 +60,8 @@ import zelkimageutils as zelk  # noqa: E402
 cv2.setNumThreads(1)
 cv2.ocl.setUseOpenCL(False)
 ALLOWED_CPUS = os.sched_getaffinity(0)
+# Threads (and processes) of the scaling rows.
+THREADS = 8
 
 
 class Export:
@@ -317,10 +319,10 @@ def scaling(make, cpus, processes=False):
     calls = max(20, int(ARGS.scaling_time * calls_per_second(make, 1, cpus, 20)))
     best = {}
     for _ in range(3):
-        for workers in (1, 8):
+        for workers in (1, THREADS):
             rate = calls_per_second(make, workers, cpus, calls, processes)
             best[workers] = max(best.get(workers, 0), rate)
-    return best[1], best[8], best[8] / best[1] / 8
+    return best[1], best[THREADS], best[THREADS] / best[1] / THREADS
 
 
 def c_thread_scaling(cpus):
@@ -328,13 +330,13 @@ def c_thread_scaling(cpus):
     (zelk_thread_scaling), or {} without the program."""
     if not ARGS.c_threads:
         return {}
-    lines = subprocess.run([ARGS.c_threads, "--cpus", ",".join(map(str, cpus)), "--seconds",
-                            str(ARGS.scaling_time)], check=True, capture_output=True,
-                           text=True).stdout.split("\n")
+    lines = subprocess.run([ARGS.c_threads, "--cpus", ",".join(map(str, cpus)), "--threads",
+                            str(THREADS), "--seconds", str(ARGS.scaling_time)], check=True,
+                           capture_output=True, text=True).stdout.split("\n")
     rates = {}
     for line in filter(None, lines):
         name, one, many = line.split()
-        rates[name] = float(many) / float(one) / len(cpus)
+        rates[name] = float(many) / float(one) / THREADS
     return rates
 
 

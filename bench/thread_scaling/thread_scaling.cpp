@@ -4,7 +4,8 @@
 // the same jobs and cores as its own thread rows and prints the two side
 // by side.
 //
-// usage: zelk_thread_scaling --cpus A,B,... --seconds S
+// usage: zelk_thread_scaling --cpus A,B,... [--threads N] [--seconds S]
+// (N threads, by default one per core listed, taking the cores in turn)
 //
 // For each job: every thread, pinned one to a core, calls the export (or
 // the chain of exports) on one shared source into results of its own (made
@@ -119,15 +120,18 @@ std::vector<int> ParseCpus(const char* text) {
 int Run(int argc, char** argv) {
     std::vector<int> cpus;
     double seconds = 0.3;
+    int threads = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--cpus")) cpus = ParseCpus(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--threads")) threads = std::atoi(argv[i + 1]);
     }
     if (cpus.empty()) {
-        std::fprintf(stderr, "usage: zelk_thread_scaling --cpus A,B,... [--seconds S]\n");
+        std::fprintf(stderr,
+                     "usage: zelk_thread_scaling --cpus A,B,... [--threads N] [--seconds S]\n");
         return 2;
     }
-    const int threads = static_cast<int>(cpus.size());
+    if (threads <= 0) threads = static_cast<int>(cpus.size());
     std::mt19937 random(7);
     for (const ScalingJob& job : kScalingJobs) {
         std::vector<uint8_t> src(SourceBytes(job.calls[0]));
