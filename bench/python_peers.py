@@ -444,9 +444,8 @@ def main():
         for label, ratio, into, alone, apart, native in scaling_failures:
             if native is not None and native < TARGETS["scaling"]:
                 bound = ("the machine: the export itself, called from C threads with no "
-                         "interpreter, scales %.2f× on these cores, so no binding can reach "
-                         "%.1f×; the package gets %.0f%% of the C threads' scaling" % (
-                             native, TARGETS["scaling"], 100 * ratio / native))
+                         "interpreter, scales %.2f× on these cores in the same run, so no "
+                         "binding can reach %.1f× here" % (native, TARGETS["scaling"]))
             elif apart >= ratio + 0.15:
                 bound = ("the GIL: every foreign call gives it up and takes it back, and in 8 "
                          "processes, which share none, the job scales %.2f×" % apart)
