@@ -21,11 +21,11 @@ _FAR_INSIDE = 2**23
 
 
 _UINT8 = np.dtype(np.uint8)
-# Calls whose sizes passed every check, by (method, source width and
-# height, width, height): the checks depend on nothing else, and a batch
+# Calls whose sizes passed every check, by (method, antialias, source width
+# and height, width, height): the checks depend on nothing else, and a batch
 # repeats a few sizes, so such a call skips them (see resize()). Bounded,
 # for a program that resizes to ever new sizes.
-_CHECKED: Set[Tuple[str, int, int, int, int]] = set()
+_CHECKED: Set[Tuple[str, bool, int, int, int, int]] = set()
 _CHECKED_MOST = 4096
 
 
@@ -151,16 +151,19 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
     # already checked, in as few steps as it takes: with several threads
     # every step here holds the interpreter's lock while the others wait
     # for it. Anything else takes the full path below.
-    if (out is None and not antialias and type(image) is np.ndarray and type(size) is tuple
-            and image.dtype is _UINT8 and image.ndim == 3):
+    if (out is None and type(antialias) is bool and type(image) is np.ndarray
+            and type(size) is tuple and image.dtype is _UINT8 and image.ndim == 3):
         src_height, src_width, channels = image.shape
         step, pixel, channel = image.strides
         if (channels == 3 and pixel == 3 and channel == 1 and src_height > 1
                 and -_LIMIT <= step < _LIMIT and len(size) == 2):
             width, height = size
             if (type(width) is int and type(height) is int and type(method) is str
-                    and (method, src_width, src_height, width, height) in _CHECKED):
+                    and (method, antialias, src_width, src_height, width, height) in _CHECKED):
                 target = np.empty((height, width, 3), _UINT8)
+                if antialias:
+                    _antialiased(image, step, target, 3 * width)
+                    return target
                 function = _native.resize_linear if method == "bilinear" else _native.resize_nearest
                 if function(image.ctypes.data, step, src_width, src_height, target.ctypes.data,
                             3 * width, width, height) != 1:
@@ -183,7 +186,8 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
     _check_sizes(bilinear, (src_width, src_height), (width, height))
     if len(_CHECKED) >= _CHECKED_MOST:
         _CHECKED.clear()
-    _CHECKED.add((method, src_width, src_height, width, height))
+    if type(antialias) is bool:
+        _CHECKED.add((method, antialias, src_width, src_height, width, height))
     source, step = _arrays.readable_rows(source, 3)
     result, target, target_step = _arrays.destination(out, (height, width), ((height, width),),
                                                       (source,))

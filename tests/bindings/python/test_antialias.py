@@ -43,7 +43,9 @@ def tool_antialiased(picture, size, folder):
 def test_equals_the_tool(rng, tmp_path, source, size):
     picture = smooth_picture(rng, *source)
     expected = tool_antialiased(picture, size, str(tmp_path))
-    assert np.array_equal(zelk.resize(picture, size, antialias=True), expected)
+    # Twice: the second call's sizes have passed the checks.
+    for _ in range(2):
+        assert np.array_equal(zelk.resize(picture, size, antialias=True), expected)
     # Read bottom-up and written into a padded out, the same bytes.
     stored = np.ascontiguousarray(picture[::-1])[::-1]
     holder = np.zeros((size[1], size[0] + 3, 3), np.uint8)

@@ -249,14 +249,15 @@ for call in range(2):
     ((2, 2), np.zeros((4, 4, 3), np.uint8), [2, 2, 2], TypeError, r"\[2, 2, 2\]"),
     ((2, 2), np.zeros((4, 4, 4), np.uint8), (2, 2), TypeError, "3 channels, not 4"),
     ((2, 2), np.zeros((4, 4, 3), np.uint8)[:, :, None], (2, 2), TypeError, "shape"),
+    ((2, 2), np.zeros((4, 4, 3), np.uint8), (2, 2), ValueError, "antialias"),
 ])
 def test_sizes_accepted_before_do_not_let_other_calls_through(accepted, image, size, error,
                                                                text):
     # A call at sizes that passed every check before skips them: anything
     # else about the next call must still be checked.
-    zelk.resize(np.zeros((4, 4, 3), np.uint8), accepted)
+    zelk.resize(np.zeros((4, 4, 3), np.uint8), accepted, method="nearest")
     with pytest.raises(error, match=text):
-        zelk.resize(image, size)
+        zelk.resize(image, size, method="nearest", antialias=error is ValueError)
 
 
 def test_repeated_sizes_give_the_same_bytes_on_every_layout(rng):
