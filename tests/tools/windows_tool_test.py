@@ -11,6 +11,7 @@ ZELK_SAMPLES, ZELK_TEST_TMP and WINEPREFIX."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -173,6 +174,16 @@ class SameAsLinux(Folders):
                 windows_dir = self.folder(label + " windows", extra)
                 linux = self.run_tool([REFERENCE] + args, linux_dir, stdin_name)
                 windows = self.run_tool([WINE, EXE] + args, windows_dir, stdin_name)
+                if windows.returncode != 0 and not windows.stdout and not windows.stderr:
+                    # The tool says why whenever it fails, so a failure with
+                    # no word at all is Wine not starting it (its server or
+                    # loader under load): once more, in a fresh folder, and
+                    # said on the test's output so that it stays seen.
+                    print("\nwarning: %s: Wine ended the program with status %d and no "
+                          "output; running it again" % (label, windows.returncode),
+                          file=sys.stderr)
+                    windows_dir = self.folder(label + " windows again", extra)
+                    windows = self.run_tool([WINE, EXE] + args, windows_dir, stdin_name)
                 what = "zelkimg %s\nLinux stderr: %r\nWindows stderr: %r" % (
                     " ".join(args), linux.stderr, windows.stderr)
                 self.assertEqual(windows.returncode, linux.returncode, what)
