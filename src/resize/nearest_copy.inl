@@ -98,17 +98,21 @@ inline void BuildTwinRowsC3(const uint8_t* srcRow, uint8_t* dstRow, ptrdiff_t tw
 // built together (BuildTwinRowsC3).
 //
 // Where the region skips source rows (layout.prefetchRows), a row built
-// from the source also prefetches the lines of the next source row the
-// region reads. A small frame that comes from memory would otherwise wait
-// for each of its rows in turn: each row read after a gap starts a new
-// stream that the hardware prefetcher has yet to detect.
+// from the source also prefetches the lines of the source row of the region
+// row kPrefetchRowsAhead on (every region row has a source row of its own
+// then). A small frame that comes from memory would otherwise wait for each
+// of its rows in turn: each row read after a gap starts a new stream that
+// the hardware prefetcher has yet to detect. One row ahead leaves too
+// little time: a 640x480 to 320x240 reduction from memory takes about 1.15
+// times as long as with two (three gain nothing more).
+constexpr int32_t kPrefetchRowsAhead = 2;
+
 template <bool kStream>
 void CopyRowsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
                 const BufferOffset* rowOffsets, const RowLayout& layout, bool twins) {
     (void)twins;  // read only where the tier streams
     const size_t rowBytes = size_t(3) * size_t(layout.width);
     uint8_t* previous = nullptr;
-    int32_t next = 0;  // first region row after i with another source row
     for (int32_t i = 0; i < height; ++i) {
         uint8_t* dstRow = dst + ByteOffset(dstStep, i);
         const uint8_t* srcRow = src + rowOffsets[i];
@@ -120,10 +124,9 @@ void CopyRowsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t heigh
             ++i;
 #endif
         } else if (layout.prefetchRows) {
-            if (next <= i) next = i + 1;
-            while (next < height && rowOffsets[next] == rowOffsets[i]) ++next;
-            const uint8_t* aheadRow = next < height ? src + rowOffsets[next] : srcRow;
-            BuildRowC3<true, kStream>(srcRow, aheadRow, dstRow, layout);
+            const int32_t ahead = i + kPrefetchRowsAhead < height ? i + kPrefetchRowsAhead
+                                                                  : height - 1;
+            BuildRowC3<true, kStream>(srcRow, src + rowOffsets[ahead], dstRow, layout);
         } else {
             BuildRowC3<false, kStream>(srcRow, srcRow, dstRow, layout);
         }
