@@ -207,14 +207,15 @@ inline void StoreBlockPair(uint8_t* to, __m256i blocks) {
 
 // The leading blocks of a region row from srcRow, with windows of
 // kWindowBytes; with kPrefetch, aheadRow is the source row of a later region
-// row (or srcRow itself for the last one), whose lines are prefetched as it
+// row (or of the last one, near the end), whose lines are prefetched as it
 // goes; with kStream the blocks are stored past the caches; with kTwin each
 // block is stored a second time, twinOffset bytes on, in the next region row
 // of the same source row. Tiers with AVX2 store two blocks at a time: a
 // streamed row whose start lies between two 32-byte boundaries stores its
-// first block alone, so that the pairs after it fill whole halves of lines;
-// the write-combining of 16-byte streaming stores, four to a line written
-// one after another, falls well short of that of 32-byte ones.
+// first block alone, so that the pairs after it fill whole halves of lines.
+// The write-combining of 16-byte streaming stores, four to a line written
+// one after another, falls well short of that of 32-byte ones: a streamed
+// 320x240 to 640x480 enlargement took about 1.5 times as long with them.
 template <bool kPrefetch, bool kStream, bool kTwin, int kWindowBytes>
 inline void ShuffleBlocks(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                           ptrdiff_t twinOffset, const RowLayout& layout) {
