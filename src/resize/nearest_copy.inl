@@ -73,38 +73,60 @@ template <bool kPrefetch, bool kStream>
 inline void BuildRowC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
                        const RowLayout& layout) {
 #if ZELK_HAS_PSHUFB
-    ShuffleRowBlocksC3<kPrefetch, kStream>(srcRow, aheadRow, dstRow, layout);
+    ShuffleRowBlocksC3<kPrefetch, kStream, false>(srcRow, aheadRow, dstRow, 0, layout);
 #endif
     CopyRowPixelsC3<kPrefetch>(srcRow, aheadRow, dstRow, layout);
 }
+
+#if ZELK_HAS_PSHUFB
+// Two streamed region rows of one source row, twinOffset bytes apart: each
+// block is shuffled once and stored in both, so the second row costs its
+// stores alone.
+inline void BuildTwinRowsC3(const uint8_t* srcRow, uint8_t* dstRow, ptrdiff_t twinOffset,
+                            const RowLayout& layout) {
+    ShuffleRowBlocksC3<false, true, true>(srcRow, srcRow, dstRow, twinOffset, layout);
+    CopyRowPixelsC3<false>(srcRow, srcRow, dstRow, layout);
+    CopyRowPixelsC3<false>(srcRow, srcRow, dstRow + twinOffset, layout);
+}
+#endif
 
 // A region row whose source row is the previous region row's holds the same
 // bytes, so it is taken from that row, already in cache. memmove: rows of a
 // destination whose step is shorter than a row overlap. Rows whose blocks
 // stream (layout.streamBlocks) are all built from the source, whose row is
-// the one in cache then.
+// the one in cache then; with `twins`, two such rows of one source row are
+// built together (BuildTwinRowsC3).
 //
 // Where the region skips source rows (layout.prefetchRows), a row built
-// from the source also prefetches the lines of the next source row the
-// region reads. A small frame that comes from memory would otherwise wait
-// for each of its rows in turn: each row read after a gap starts a new
-// stream that the hardware prefetcher has yet to detect.
+// from the source also prefetches the lines of the source row of the region
+// row kPrefetchRowsAhead on (every region row has a source row of its own
+// then). A small frame that comes from memory would otherwise wait for each
+// of its rows in turn: each row read after a gap starts a new stream that
+// the hardware prefetcher has yet to detect. One row ahead leaves too
+// little time: a 640x480 to 320x240 reduction from memory takes about 1.15
+// times as long as with two (three gain nothing more).
+constexpr int32_t kPrefetchRowsAhead = 2;
+
 template <bool kStream>
 void CopyRowsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t height,
-                const BufferOffset* rowOffsets, const RowLayout& layout) {
+                const BufferOffset* rowOffsets, const RowLayout& layout, bool twins) {
+    (void)twins;  // read only where the tier streams
     const size_t rowBytes = size_t(3) * size_t(layout.width);
     uint8_t* previous = nullptr;
-    int32_t next = 0;  // first region row after i with another source row
     for (int32_t i = 0; i < height; ++i) {
         uint8_t* dstRow = dst + ByteOffset(dstStep, i);
         const uint8_t* srcRow = src + rowOffsets[i];
         if (!kStream && i > 0 && rowOffsets[i] == rowOffsets[i - 1]) {
             memmove(dstRow, previous, rowBytes);
+#if ZELK_HAS_PSHUFB
+        } else if (kStream && twins && i + 1 < height && rowOffsets[i + 1] == rowOffsets[i]) {
+            BuildTwinRowsC3(srcRow, dstRow, ByteOffset(dstStep, 1), layout);
+            ++i;
+#endif
         } else if (layout.prefetchRows) {
-            if (next <= i) next = i + 1;
-            while (next < height && rowOffsets[next] == rowOffsets[i]) ++next;
-            const uint8_t* aheadRow = next < height ? src + rowOffsets[next] : srcRow;
-            BuildRowC3<true, kStream>(srcRow, aheadRow, dstRow, layout);
+            const int32_t ahead = i + kPrefetchRowsAhead < height ? i + kPrefetchRowsAhead
+                                                                  : height - 1;
+            BuildRowC3<true, kStream>(srcRow, src + rowOffsets[ahead], dstRow, layout);
         } else {
             BuildRowC3<false, kStream>(srcRow, srcRow, dstRow, layout);
         }
@@ -116,14 +138,18 @@ void CopyPixelsC3(const uint8_t* src, uint8_t* dst, int32_t dstStep, int32_t hei
                   const BufferOffset* rowOffsets, const RowLayout& layout) {
 #if ZELK_HAS_PSHUFB
     if (layout.streamBlocks) {
-        CopyRowsC3<true>(src, dst, dstStep, height, rowOffsets, layout);
+        // Twins must lie the same way about the boundaries the stores
+        // need, which 32-byte stores (AVX2) meet only with a step of whole
+        // 32 bytes.
+        const bool twins = ZELK_HAS_AVX2 == 0 || dstStep % 32 == 0;
+        CopyRowsC3<true>(src, dst, dstStep, height, rowOffsets, layout, twins);
         // Non-temporal stores are weakly ordered: make them visible before
         // the caller's next store, as ordinary ones would be.
         _mm_sfence();
         return;
     }
 #endif
-    CopyRowsC3<false>(src, dst, dstStep, height, rowOffsets, layout);
+    CopyRowsC3<false>(src, dst, dstStep, height, rowOffsets, layout, false);
 }
 
 #if UINTPTR_MAX > 0xFFFFFFFFu

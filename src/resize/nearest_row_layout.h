@@ -28,10 +28,10 @@ struct RowLayout {
     // where the region skips source rows. Rows read one after another need
     // no help from software, and in cache the prefetches would only cost.
     bool prefetchRows;
-    // Whether the blocks go past the caches (non-temporal 16-byte stores,
-    // every row starting on a 16-byte boundary), and every row, a repeated
-    // one too, is built from the source: a row just streamed out is no
-    // longer in the cache to be copied from.
+    // Whether the blocks go past the caches (non-temporal stores of 16
+    // bytes, or of 32 with AVX2, every row starting on a 16-byte boundary),
+    // and every row, a repeated one too, is built from the source: a row
+    // just streamed out is no longer in the cache to be copied from.
     bool streamBlocks;
 };
 

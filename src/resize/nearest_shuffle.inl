@@ -158,38 +158,106 @@ inline void StoreBlock(uint8_t* to, __m128i block) {
     }
 }
 
-// The leading blocks of a region row from srcRow; with kPrefetch, aheadRow
-// is the source row of a later region row (or srcRow itself for the last
-// one), whose lines are prefetched as it goes; with kStream the blocks are
-// stored past the caches.
-template <bool kPrefetch, bool kStream>
-inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
-                               const RowLayout& layout) {
-    const uint8_t* masks = layout.masks;
+// Block k of a row from its window of kWindowBytes (16 or 32) source bytes.
+template <int kWindowBytes>
+inline __m128i ShuffleBlock(const uint8_t* srcRow, const RowLayout& layout, int32_t k) {
+    const __m128i mask =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(layout.masks + kBlockBytes * k));
+    const uint8_t* window = srcRow + layout.blockOffsets[k];
+    const __m128i low =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window)), mask);
+    if (kWindowBytes == 16) return low;
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+    return _mm_or_si128(low, _mm_shuffle_epi8(high, _mm_xor_si128(mask, _mm_set1_epi8(char(0x80)))));
+}
+
+#if ZELK_HAS_AVX2
+// Blocks k and k + 1 in one register, block k in the low lane: their masks
+// lie side by side, and each lane shuffles its own block's window.
+inline __m256i LoadWindowPair(const uint8_t* first, const uint8_t* second) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+template <int kWindowBytes>
+inline __m256i ShuffleBlockPair(const uint8_t* srcRow, const RowLayout& layout, int32_t k) {
+    const __m256i mask =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layout.masks + kBlockBytes * k));
+    const uint8_t* first = srcRow + layout.blockOffsets[k];
+    const uint8_t* second = srcRow + layout.blockOffsets[k + 1];
+    const __m256i low = _mm256_shuffle_epi8(LoadWindowPair(first, second), mask);
+    if (kWindowBytes == 16) return low;
+    const __m256i high = LoadWindowPair(first + 16, second + 16);
+    return _mm256_or_si256(
+        low, _mm256_shuffle_epi8(high, _mm256_xor_si256(mask, _mm256_set1_epi8(char(0x80)))));
+}
+
+// Two blocks in one 32-byte store; with kStream a non-temporal one, which
+// needs a 32-byte boundary.
+template <bool kStream>
+inline void StoreBlockPair(uint8_t* to, __m256i blocks) {
+    if (kStream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to), blocks);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), blocks);
+    }
+}
+#endif
+
+// The leading blocks of a region row from srcRow, with windows of
+// kWindowBytes; with kPrefetch, aheadRow is the source row of a later region
+// row (or of the last one, near the end), whose lines are prefetched as it
+// goes; with kStream the blocks are stored past the caches; with kTwin each
+// block is stored a second time, twinOffset bytes on, in the next region row
+// of the same source row. Tiers with AVX2 store two blocks at a time: a
+// streamed row whose start lies between two 32-byte boundaries stores its
+// first block alone, so that the pairs after it fill whole halves of lines.
+// The write-combining of 16-byte streaming stores, four to a line written
+// one after another, falls well short of that of 32-byte ones: a streamed
+// 320x240 to 640x480 enlargement took about 1.5 times as long with them.
+template <bool kPrefetch, bool kStream, bool kTwin, int kWindowBytes>
+inline void ShuffleBlocks(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
+                          ptrdiff_t twinOffset, const RowLayout& layout) {
+    (void)twinOffset;  // read only by twins
     const BufferOffset* offsets = layout.blockOffsets;
     const int32_t blocks = layout.blocks;
-    if (layout.windowBytes == 16) {
-        for (int32_t k = 0; k < blocks; ++k) {
-            const __m128i mask =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + kBlockBytes * k));
-            const __m128i window =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcRow + offsets[k]));
-            if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
-            StoreBlock<kStream>(dstRow + kBlockBytes * k, _mm_shuffle_epi8(window, mask));
-        }
-        return;
+    int32_t k = 0;
+#if ZELK_HAS_AVX2
+    if (kStream && blocks > 0 && (reinterpret_cast<uintptr_t>(dstRow) & kBlockBytes) != 0) {
+        if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, 0);
+        const __m128i block = ShuffleBlock<kWindowBytes>(srcRow, layout, 0);
+        StoreBlock<kStream>(dstRow, block);
+        if (kTwin) StoreBlock<kStream>(dstRow + twinOffset, block);
+        k = 1;
     }
-    const __m128i flip = _mm_set1_epi8(char(0x80));
-    for (int32_t k = 0; k < blocks; ++k) {
-        const __m128i mask =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + kBlockBytes * k));
-        const uint8_t* window = srcRow + offsets[k];
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16));
+    for (; k + 2 <= blocks; k += 2) {
+        if (kPrefetch) {
+            PrefetchBlockSource(aheadRow, offsets, k);
+            PrefetchBlockSource(aheadRow, offsets, k + 1);
+        }
+        const __m256i pair = ShuffleBlockPair<kWindowBytes>(srcRow, layout, k);
+        StoreBlockPair<kStream>(dstRow + kBlockBytes * k, pair);
+        if (kTwin) StoreBlockPair<kStream>(dstRow + twinOffset + kBlockBytes * k, pair);
+    }
+#endif
+    for (; k < blocks; ++k) {
         if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);
-        StoreBlock<kStream>(dstRow + kBlockBytes * k,
-                            _mm_or_si128(_mm_shuffle_epi8(low, mask),
-                                         _mm_shuffle_epi8(high, _mm_xor_si128(mask, flip))));
+        const __m128i block = ShuffleBlock<kWindowBytes>(srcRow, layout, k);
+        StoreBlock<kStream>(dstRow + kBlockBytes * k, block);
+        if (kTwin) StoreBlock<kStream>(dstRow + twinOffset + kBlockBytes * k, block);
+    }
+}
+
+// The leading blocks of a region row (ShuffleBlocks), by the window size
+// the plan chose.
+template <bool kPrefetch, bool kStream, bool kTwin>
+inline void ShuffleRowBlocksC3(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_t* dstRow,
+                               ptrdiff_t twinOffset, const RowLayout& layout) {
+    if (layout.windowBytes == 16) {
+        ShuffleBlocks<kPrefetch, kStream, kTwin, 16>(srcRow, aheadRow, dstRow, twinOffset, layout);
+    } else {
+        ShuffleBlocks<kPrefetch, kStream, kTwin, 32>(srcRow, aheadRow, dstRow, twinOffset, layout);
     }
 }
 

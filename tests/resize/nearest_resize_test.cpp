@@ -232,20 +232,25 @@ TEST_P(NearestResizeTest, TouchesNothingOutsideItsBuffers) {
 // take cached stores when they do: the same bytes either way, nothing
 // written outside the region, with the core cache set below and above the
 // call's bytes. Reductions (which prefetch the rows ahead) and enlargements
-// (whose repeated rows are built again from the source when streaming),
-// with one- and two-load blocks and a pixel tail, top-down and bottom-up.
+// (whose repeated rows are built again from the source when streaming, two
+// at a time where their steps allow), each with one- and two-load blocks,
+// with a pixel tail, top-down and bottom-up, with rows on and between
+// 32-byte boundaries (the padded steps of widths of 16 modulo 32 pixels put
+// every row between them at the end of a page).
 TEST_P(NearestResizeTest, StreamedAndCachedStoresWriteTheSameBytes) {
     const ImageSize cases[][2] = {
         {{64, 9}, {32, 5}},  {{32, 5}, {64, 11}}, {{48, 8}, {32, 5}},  {{32, 6}, {48, 9}},
         {{96, 7}, {16, 7}},  {{21, 4}, {80, 9}},  {{160, 3}, {112, 4}}, {{16, 1}, {16, 3}},
+        {{32, 9}, {48, 5}},
     };
     zelk::test::Rng rng(0x57EA3u + tier());
     for (const auto& c : cases) {
         const ImageSize s = c[0];
         const ImageSize d = c[1];
-        for (int variant = 0; variant < 4; ++variant) {
+        for (int variant = 0; variant < 8; ++variant) {
             const GuardSide side = variant & 1 ? GuardSide::Start : GuardSide::End;
-            const int32_t dstStep = (variant & 2 ? -1 : 1) * (3 * d.width + 16 * (variant & 1));
+            const int32_t padding = variant & 4 ? 16 : 0;
+            const int32_t dstStep = (variant & 2 ? -1 : 1) * (3 * d.width + padding);
             GuardedImage src(3 * s.width, s.height, 3 * s.width, side);
             rng.Fill(src.block(), src.blockSize());
             TestRecord record;
