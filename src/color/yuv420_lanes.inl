@@ -7,10 +7,14 @@
 // of Y and the saturation run per pixel. The sums stay far inside 16 bits,
 // so plain additions give the same values as saturating ones.
 //
-// Y is taken as two lane vectors, even and odd pixels, which both meet the
-// chroma lane of their block; the byte shuffles that interleave the three
-// channels also restore the pixel order.
+// Without a byte shuffle (SSE2) Y is taken as two lane vectors, even and odd
+// pixels, which both meet the chroma lane of their block, and the channels
+// are interleaved by unpacking; with one, the 128-bit groups add in bytes,
+// in output order (below), and the AVX2 groups as at SSE2 but interleave by
+// shuffles (yuv420_lanes_avx2.inl).
 #include <immintrin.h>
+
+#include <cstddef>
 
 #include "color/yuv420_rows.h"
 #include "color/yuv420_scalar.h"
@@ -65,21 +69,116 @@ struct ChromaLanes {
     __m128i r;
 };
 
-// u, v: eight samples widened to 16-bit lanes.
+// u, v: eight samples widened to 16-bit lanes. Blue and red have one term
+// each, so their shift folds into the product: ((16 (U - 128) k) >> 16) >> 1
+// is (16 (U - 128) k) >> 17, which is (8 (U - 128) k) >> 16. Green's two terms
+// are shifted apart before they are added, so it takes lanes of 8 (U - 128)
+// against doubled factors: the same products, one shift after the sum.
 template <bool kRgb>
 static inline ChromaLanes ChromaLanesOf(__m128i u, __m128i v) {
     constexpr LaneCoefficients k = LaneCoefficientsFor(kRgb);
-    const __m128i bias = _mm_set1_epi16(2048);
-    const __m128i cu = _mm_sub_epi16(_mm_slli_epi16(u, 4), bias);
-    const __m128i cv = _mm_sub_epi16(_mm_slli_epi16(v, 4), bias);
+    const __m128i bias = _mm_set1_epi16(1024);
+    const __m128i cu = _mm_sub_epi16(_mm_slli_epi16(u, 3), bias);
+    const __m128i cv = _mm_sub_epi16(_mm_slli_epi16(v, 3), bias);
     ChromaLanes c;
-    c.b = _mm_srai_epi16(_mm_mulhi_epi16(cu, _mm_set1_epi16(k.bu)), 1);
-    c.g = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cu, _mm_set1_epi16(k.gu)),
-                                       _mm_mulhi_epi16(cv, _mm_set1_epi16(k.gv))),
+    c.b = _mm_mulhi_epi16(cu, _mm_set1_epi16(k.bu));
+    c.g = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cu, _mm_set1_epi16(2 * k.gu)),
+                                       _mm_mulhi_epi16(cv, _mm_set1_epi16(2 * k.gv))),
                          1);
-    c.r = _mm_srai_epi16(_mm_mulhi_epi16(cv, _mm_set1_epi16(k.rv)), 1);
+    c.r = _mm_mulhi_epi16(cv, _mm_set1_epi16(k.rv));
     return c;
 }
+
+struct PackedRow {
+    __m128i part[3];  // output bytes 0-15, 16-31, 32-47
+};
+
+#if ZELK_HAS_PSHUFB
+
+// With a byte shuffle the pixels never leave bytes. Output byte k is channel
+// k % 3 of pixel k / 3, and pixel p belongs to block p / 2, so the chroma of
+// every output byte is the same in both rows of a pair: it is laid out in
+// output order once per group, and each row only spreads its 16 Y bytes to
+// the 48 output positions (one shuffle per part) and adds. The addition
+// saturates in two steps, paddusb(Y, max(c, 0)) then psubusb(., max(-c, 0)),
+// each offset saturated to a byte: as one of the two is zero, that is Y + c
+// clamped to 0..255, the byte that packus makes of the 16-bit sum.
+//
+// The six offset vectors of eight blocks are packed as one sequence of 48
+// bytes, three vectors of 16: positives of the first, second and third
+// channel (bytes 0-23), then their negations (24-47), block order within
+// each. Each part then takes its positives from the first two vectors and
+// its negations from the last two, one shuffle from each.
+struct LayoutMasks {
+    int8_t luma[3][16];       // [part][i]: the Y byte of output byte 16 part + i
+    int8_t chroma[3][4][16];  // [part][positives from 0, 1; negations from 1, 2][i]
+};
+
+constexpr LayoutMasks MakeLayoutMasks() {
+    LayoutMasks m{};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = 0; i < 16; ++i) {
+            const int k = 16 * part + i;
+            m.luma[part][i] = static_cast<int8_t>(k / 3);
+            const int positive = 8 * (k % 3) + k / 6;
+            const int sequence[4] = {positive, positive, 24 + positive, 24 + positive};
+            const int vector[4] = {0, 1, 1, 2};
+            for (int source = 0; source < 4; ++source) {
+                m.chroma[part][source][i] = static_cast<int8_t>(
+                    sequence[source] / 16 == vector[source] ? sequence[source] % 16 : 0x80);
+            }
+        }
+    }
+    return m;
+}
+
+alignas(16) constexpr LayoutMasks kLayoutMasks = MakeLayoutMasks();
+
+static inline __m128i LumaMask(int part) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kLayoutMasks.luma[part]));
+}
+
+static inline __m128i ChromaMask(int part, int source) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kLayoutMasks.chroma[part][source]));
+}
+
+// The chroma offsets of eight blocks in output order, for both rows.
+struct ChromaLayout {
+    __m128i add[3];       // max(c, 0) per output byte, by part
+    __m128i subtract[3];  // max(-c, 0)
+};
+
+template <bool kRgb>
+static inline ChromaLayout ChromaLayoutOf(const ChromaLanes& c) {
+    const __m128i first = kRgb ? c.r : c.b;
+    const __m128i third = kRgb ? c.b : c.r;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i packed[3] = {
+        _mm_packus_epi16(first, c.g),
+        _mm_packus_epi16(third, _mm_sub_epi16(zero, first)),
+        _mm_packus_epi16(_mm_sub_epi16(zero, c.g), _mm_sub_epi16(zero, third)),
+    };
+    ChromaLayout layout;
+    for (int part = 0; part < 3; ++part) {
+        layout.add[part] = _mm_or_si128(_mm_shuffle_epi8(packed[0], ChromaMask(part, 0)),
+                                        _mm_shuffle_epi8(packed[1], ChromaMask(part, 1)));
+        layout.subtract[part] = _mm_or_si128(_mm_shuffle_epi8(packed[1], ChromaMask(part, 2)),
+                                             _mm_shuffle_epi8(packed[2], ChromaMask(part, 3)));
+    }
+    return layout;
+}
+
+// 16 Y bytes of one row against the chroma of their 8 blocks.
+static inline PackedRow PackRow(__m128i y, const ChromaLayout& c) {
+    PackedRow row;
+    for (int part = 0; part < 3; ++part) {
+        const __m128i luma = _mm_shuffle_epi8(y, LumaMask(part));
+        row.part[part] = _mm_subs_epu8(_mm_adds_epu8(luma, c.add[part]), c.subtract[part]);
+    }
+    return row;
+}
+
+#else
 
 // 16 Y bytes against the chroma of their 8 blocks: each channel as 16 bytes,
 // the even pixels in bytes 0-7 and the odd ones in bytes 8-15.
@@ -102,109 +201,6 @@ static inline ChannelBytes ChannelBytesOf(__m128i y, const ChromaLanes& c) {
     bytes.third = kRgb ? b : r;
     return bytes;
 }
-
-struct PackedRow {
-    __m128i part[3];  // output bytes 0-15, 16-31, 32-47
-};
-
-#if ZELK_HAS_SSE41
-
-// Output byte k is channel k % 3 of pixel k / 3, and k = 16 * part + i with
-// 16 = 1 (mod 3): position i of part `part` holds channel (part + i) % 3. So
-// each position of a channel serves exactly one of the three parts, one byte
-// shuffle per channel puts every byte it owns in place for all three parts
-// at once, and each part is then a byte select of the three shuffled
-// vectors: three shuffles and six selects where one shuffle per part and
-// channel would take nine shuffles and six ORs.
-struct SpreadMasks {
-    int8_t spread[3][16];     // [channel][i]: the channel byte for position i
-    int8_t select[3][2][16];  // [part][channel 0, 1][i]: set where the part takes it
-};
-
-constexpr SpreadMasks MakeSpreadMasks() {
-    SpreadMasks m{};
-    for (int channel = 0; channel < 3; ++channel) {
-        for (int i = 0; i < 16; ++i) {
-            const int part = (channel - i % 3 + 3) % 3;
-            const int p = (16 * part + i) / 3;
-            m.spread[channel][i] = static_cast<int8_t>((p & 1) != 0 ? 8 + p / 2 : p / 2);
-        }
-    }
-    for (int part = 0; part < 3; ++part) {
-        for (int channel = 0; channel < 2; ++channel) {
-            for (int i = 0; i < 16; ++i) {
-                m.select[part][channel][i] = static_cast<int8_t>((part + i) % 3 == channel ? -1 : 0);
-            }
-        }
-    }
-    return m;
-}
-
-alignas(16) constexpr SpreadMasks kSpreadMasks = MakeSpreadMasks();
-
-static inline __m128i SpreadMask(int channel) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.spread[channel]));
-}
-
-static inline __m128i SelectMask(int part, int channel) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.select[part][channel]));
-}
-
-static inline PackedRow PackRow(const ChannelBytes& c) {
-    const __m128i first = _mm_shuffle_epi8(c.first, SpreadMask(0));
-    const __m128i second = _mm_shuffle_epi8(c.second, SpreadMask(1));
-    const __m128i third = _mm_shuffle_epi8(c.third, SpreadMask(2));
-    PackedRow row;
-    for (int part = 0; part < 3; ++part) {
-        row.part[part] = _mm_blendv_epi8(_mm_blendv_epi8(third, first, SelectMask(part, 0)),
-                                         second, SelectMask(part, 1));
-    }
-    return row;
-}
-
-#elif ZELK_HAS_PSHUFB
-
-// Byte shuffles from the three channel vectors into pixel order: output byte
-// k is channel k % 3 of pixel k / 3, found at byte p / 2 (even p) or
-// 8 + p / 2 (odd p) of its channel vector; 0x80 clears the byte.
-struct InterleaveMasks {
-    int8_t mask[3][3][16];  // [output part][channel][byte]
-};
-
-constexpr InterleaveMasks MakeInterleaveMasks() {
-    InterleaveMasks m{};
-    for (int part = 0; part < 3; ++part) {
-        for (int channel = 0; channel < 3; ++channel) {
-            for (int i = 0; i < 16; ++i) {
-                const int k = 16 * part + i;
-                const int p = k / 3;
-                const int source = (p & 1) != 0 ? 8 + p / 2 : p / 2;
-                m.mask[part][channel][i] =
-                    static_cast<int8_t>(k % 3 == channel ? source : 0x80);
-            }
-        }
-    }
-    return m;
-}
-
-alignas(16) constexpr InterleaveMasks kInterleaveMasks = MakeInterleaveMasks();
-
-static inline __m128i InterleaveMask(int part, int channel) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleaveMasks.mask[part][channel]));
-}
-
-static inline PackedRow PackRow(const ChannelBytes& c) {
-    PackedRow row;
-    for (int part = 0; part < 3; ++part) {
-        row.part[part] =
-            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(c.first, InterleaveMask(part, 0)),
-                                      _mm_shuffle_epi8(c.second, InterleaveMask(part, 1))),
-                         _mm_shuffle_epi8(c.third, InterleaveMask(part, 2)));
-    }
-    return row;
-}
-
-#else
 
 // Without a byte shuffle: interleave into four-byte pixels, squeeze each
 // pair of pixels to six bytes within its 64-bit half, then join the sixteen
@@ -279,8 +275,14 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
     const ChromaLanes c = ChromaLanesOf<kRgb>(uLanes, vLanes);
     const __m128i row0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0));
     const __m128i row1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1));
+#if ZELK_HAS_PSHUFB
+    const ChromaLayout layout = ChromaLayoutOf<kRgb>(c);
+    StoreRow48<kStore>(d0, PackRow(row0, layout));
+    StoreRow48<kStore>(d1, PackRow(row1, layout));
+#else
     StoreRow48<kStore>(d0, PackRow(ChannelBytesOf<kRgb>(row0, c)));
     StoreRow48<kStore>(d1, PackRow(ChannelBytesOf<kRgb>(row1, c)));
+#endif
 }
 
 #if ZELK_HAS_AVX2
@@ -289,53 +291,58 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
 
 // ---- a row pair
 
+// Prefetches the source bytes of the same blocks in the next row pair: a
+// frame that comes from memory then has its next rows arriving while this pair
+// is converted, instead of waiting for them at the start of every row, where
+// the hardware prefetcher has not yet caught up with the new streams.
+static inline void PrefetchAhead(const Yuv420SourceRows& ahead, ptrdiff_t luma,
+                                 ptrdiff_t chroma) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y0 + luma), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y1 + luma), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.u + chroma), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.v + chroma), _MM_HINT_T0);
+}
+
 // Whole groups first (sixteen blocks at a time where the registers are wide
 // enough, then eight), then the leftover blocks one by one: by the lane
 // arithmetic, or with kScalarTail by the 16-fraction-bit arithmetic without
 // rounding. Every load and store stays inside the blocks it converts, and
 // every prefetch inside the same blocks of the row pair `ahead`.
-// Prefetches the source bytes of the same blocks in the next row pair: a
-// frame that comes from memory then has its next rows arriving while this pair
-// is converted, instead of waiting for them at the start of every row, where
-// the hardware prefetcher has not yet caught up with the new streams.
-static inline void PrefetchAhead(Yuv420SourceRows& ahead, int32_t yBytes) {
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.y0), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.y1), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.u), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.v), _MM_HINT_T0);
-    ahead.y0 += yBytes;
-    ahead.y1 += yBytes;
-    ahead.u += yBytes / 2;
-    ahead.v += yBytes / 2;
-}
-
+// The groups address every row from its start by three offsets (Y bytes,
+// chroma bytes, destination bytes): three pointer steps per group rather
+// than one for each of the ten rows it reads, writes and prefetches.
 template <bool kRgb, int kStore, bool kScalarTail>
 static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                        const uint8_t* v, uint8_t* d0, uint8_t* d1,
-                                       int32_t halfWidth, Yuv420SourceRows ahead) {
+                                       int32_t halfWidth, const Yuv420SourceRows& ahead) {
     int32_t left = halfWidth;
+    ptrdiff_t luma = 0;
+    ptrdiff_t chroma = 0;
+    ptrdiff_t out = 0;
 #if ZELK_HAS_AVX2
     for (; left >= 16; left -= 16) {
-        PrefetchAhead(ahead, 32);
-        ConvertGroup16<kRgb, kStore>(y0, y1, u, v, d0, d1);
-        y0 += 32;
-        y1 += 32;
-        u += 16;
-        v += 16;
-        d0 += 96;
-        d1 += 96;
+        PrefetchAhead(ahead, luma, chroma);
+        ConvertGroup16<kRgb, kStore>(y0 + luma, y1 + luma, u + chroma, v + chroma, d0 + out,
+                                     d1 + out);
+        luma += 32;
+        chroma += 16;
+        out += 96;
     }
 #endif
     for (; left >= 8; left -= 8) {
-        PrefetchAhead(ahead, 16);
-        ConvertGroup8<kRgb, kStore>(y0, y1, u, v, d0, d1);
-        y0 += 16;
-        y1 += 16;
-        u += 8;
-        v += 8;
-        d0 += 48;
-        d1 += 48;
+        PrefetchAhead(ahead, luma, chroma);
+        ConvertGroup8<kRgb, kStore>(y0 + luma, y1 + luma, u + chroma, v + chroma, d0 + out,
+                                    d1 + out);
+        luma += 16;
+        chroma += 8;
+        out += 48;
     }
+    y0 += luma;
+    y1 += luma;
+    u += chroma;
+    v += chroma;
+    d0 += out;
+    d1 += out;
     if (kScalarTail) {
         ConvertScalarBlocks(y0, y1, u, v, d0, d1, left, 0, kRgb);
     } else {
