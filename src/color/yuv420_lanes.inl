@@ -7,11 +7,11 @@
 // of Y and the saturation run per pixel. The sums stay far inside 16 bits,
 // so plain additions give the same values as saturating ones.
 //
-// Without a byte shuffle (SSE2) Y is taken as two lane vectors, even and odd
-// pixels, which both meet the chroma lane of their block, and the channels
-// are interleaved by unpacking; with one, the 128-bit groups add in bytes,
-// in output order (below), and the AVX2 groups as at SSE2 but interleave by
-// shuffles (yuv420_lanes_avx2.inl).
+// Y is taken as two lane vectors, even and odd pixels, which both meet the
+// chroma lane of their block; the byte shuffles that interleave the three
+// channels also restore the pixel order. The SSSE3 tiers instead add in
+// bytes, in output order (below): without a byte select, that takes fewer
+// operations than interleaving three channel vectors per row.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -89,29 +89,42 @@ static inline ChromaLanes ChromaLanesOf(__m128i u, __m128i v) {
     return c;
 }
 
-struct PackedRow {
-    __m128i part[3];  // output bytes 0-15, 16-31, 32-47
-};
+template <int kStore>
+static inline void Store16(__m128i* to, __m128i value) {
+    if (kStore == StoreStream) {
+        _mm_stream_si128(to, value);
+    } else if (kStore == StoreAligned) {
+        _mm_store_si128(to, value);
+    } else {
+        _mm_storeu_si128(to, value);
+    }
+}
 
-#if ZELK_HAS_PSHUFB
+#if ZELK_HAS_PSHUFB && !ZELK_HAS_SSE41
 
-// With a byte shuffle the pixels never leave bytes. Output byte k is channel
-// k % 3 of pixel k / 3, and pixel p belongs to block p / 2, so the chroma of
-// every output byte is the same in both rows of a pair: it is laid out in
-// output order once per group, and each row only spreads its 16 Y bytes to
-// the 48 output positions (one shuffle per part) and adds. The addition
+// With a byte shuffle but no byte select (the SSSE3 tiers) the pixels never
+// leave bytes. Output byte k is channel k % 3 of pixel k / 3, and pixel p
+// belongs to block p / 2, so the chroma of every output byte is the same in
+// both rows of a pair: it is laid out in output order once per group, and
+// each row only spreads its 16 Y bytes to the 48 output positions (one
+// shuffle per part) and adds. The addition
 // saturates in two steps, paddusb(Y, max(c, 0)) then psubusb(., max(-c, 0)),
 // each offset saturated to a byte: as one of the two is zero, that is Y + c
 // clamped to 0..255, the byte that packus makes of the 16-bit sum.
 //
-// The six offset vectors of eight blocks are packed as one sequence of 48
-// bytes, three vectors of 16: positives of the first, second and third
-// channel (bytes 0-23), then their negations (24-47), block order within
-// each. Each part then takes its positives from the first two vectors and
-// its negations from the last two, one shuffle from each.
+// The offsets of eight blocks are packed to bytes in four vectors: the
+// positives of the first and second channel, [f | s], the third's positive
+// and negation, [t | -t], and the same halves negated, [-f | -s] and
+// [-t | t]. A part's positives and negations then come from the same two
+// masks, one shuffle from each pair of vectors, and every value a part uses
+// is formed where the part is written, so few registers stay live across a
+// group. Per group: 24 vector operations for the chroma layout and 9 per row,
+// where interleaving three channel vectors with shuffles and ORs takes 20 per
+// row.
 struct LayoutMasks {
-    int8_t luma[3][16];       // [part][i]: the Y byte of output byte 16 part + i
-    int8_t chroma[3][4][16];  // [part][positives from 0, 1; negations from 1, 2][i]
+    int8_t luma[3][16];          // [part][i]: the Y byte of output byte 16 part + i
+    int8_t firstSecond[3][16];   // [part][i]: its byte in [f | s], or cleared
+    int8_t third[3][16];         // [part][i]: its byte in [t | -t], or cleared
 };
 
 constexpr LayoutMasks MakeLayoutMasks() {
@@ -119,14 +132,11 @@ constexpr LayoutMasks MakeLayoutMasks() {
     for (int part = 0; part < 3; ++part) {
         for (int i = 0; i < 16; ++i) {
             const int k = 16 * part + i;
+            const int channel = k % 3;
+            const int block = k / 6;
             m.luma[part][i] = static_cast<int8_t>(k / 3);
-            const int positive = 8 * (k % 3) + k / 6;
-            const int sequence[4] = {positive, positive, 24 + positive, 24 + positive};
-            const int vector[4] = {0, 1, 1, 2};
-            for (int source = 0; source < 4; ++source) {
-                m.chroma[part][source][i] = static_cast<int8_t>(
-                    sequence[source] / 16 == vector[source] ? sequence[source] % 16 : 0x80);
-            }
+            m.firstSecond[part][i] = static_cast<int8_t>(channel < 2 ? 8 * channel + block : 0x80);
+            m.third[part][i] = static_cast<int8_t>(channel == 2 ? block : 0x80);
         }
     }
     return m;
@@ -134,51 +144,61 @@ constexpr LayoutMasks MakeLayoutMasks() {
 
 alignas(16) constexpr LayoutMasks kLayoutMasks = MakeLayoutMasks();
 
-static inline __m128i LumaMask(int part) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kLayoutMasks.luma[part]));
+static inline __m128i MaskRow(const int8_t (&row)[16]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(row));
 }
 
-static inline __m128i ChromaMask(int part, int source) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kLayoutMasks.chroma[part][source]));
-}
-
-// The chroma offsets of eight blocks in output order, for both rows.
-struct ChromaLayout {
-    __m128i add[3];       // max(c, 0) per output byte, by part
-    __m128i subtract[3];  // max(-c, 0)
+// The chroma offsets of eight blocks packed to bytes, for both rows.
+struct ChromaBytes {
+    __m128i positive;       // [f | s]
+    __m128i thirdPositive;  // [t | -t]
+    __m128i negative;       // [-f | -s]
+    __m128i thirdNegative;  // [-t | t]
 };
 
 template <bool kRgb>
-static inline ChromaLayout ChromaLayoutOf(const ChromaLanes& c) {
+static inline ChromaBytes ChromaBytesOf(const ChromaLanes& c) {
     const __m128i first = kRgb ? c.r : c.b;
     const __m128i third = kRgb ? c.b : c.r;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i packed[3] = {
-        _mm_packus_epi16(first, c.g),
-        _mm_packus_epi16(third, _mm_sub_epi16(zero, first)),
-        _mm_packus_epi16(_mm_sub_epi16(zero, c.g), _mm_sub_epi16(zero, third)),
-    };
-    ChromaLayout layout;
-    for (int part = 0; part < 3; ++part) {
-        layout.add[part] = _mm_or_si128(_mm_shuffle_epi8(packed[0], ChromaMask(part, 0)),
-                                        _mm_shuffle_epi8(packed[1], ChromaMask(part, 1)));
-        layout.subtract[part] = _mm_or_si128(_mm_shuffle_epi8(packed[1], ChromaMask(part, 2)),
-                                             _mm_shuffle_epi8(packed[2], ChromaMask(part, 3)));
-    }
-    return layout;
+    ChromaBytes bytes;
+    bytes.positive = _mm_packus_epi16(first, c.g);
+    bytes.thirdPositive = _mm_packus_epi16(third, _mm_sub_epi16(zero, third));
+    bytes.negative = _mm_packus_epi16(_mm_sub_epi16(zero, first), _mm_sub_epi16(zero, c.g));
+    bytes.thirdNegative = _mm_shuffle_epi32(bytes.thirdPositive, 0x4E);
+    return bytes;
 }
 
-// 16 Y bytes of one row against the chroma of their 8 blocks.
-static inline PackedRow PackRow(__m128i y, const ChromaLayout& c) {
-    PackedRow row;
-    for (int part = 0; part < 3; ++part) {
-        const __m128i luma = _mm_shuffle_epi8(y, LumaMask(part));
-        row.part[part] = _mm_subs_epu8(_mm_adds_epu8(luma, c.add[part]), c.subtract[part]);
-    }
-    return row;
+// Output bytes 16 part .. 16 part + 15 of both rows: 16 Y bytes of each
+// against the chroma of their 8 blocks.
+template <int kStore>
+static inline void ConvertPart(int part, __m128i y0, __m128i y1, const ChromaBytes& c,
+                               uint8_t* d0, uint8_t* d1) {
+    const __m128i firstSecond = MaskRow(kLayoutMasks.firstSecond[part]);
+    const __m128i third = MaskRow(kLayoutMasks.third[part]);
+    const __m128i add = _mm_or_si128(_mm_shuffle_epi8(c.positive, firstSecond),
+                                     _mm_shuffle_epi8(c.thirdPositive, third));
+    const __m128i subtract = _mm_or_si128(_mm_shuffle_epi8(c.negative, firstSecond),
+                                          _mm_shuffle_epi8(c.thirdNegative, third));
+    const __m128i luma = MaskRow(kLayoutMasks.luma[part]);
+    const __m128i row0 = _mm_subs_epu8(_mm_adds_epu8(_mm_shuffle_epi8(y0, luma), add), subtract);
+    const __m128i row1 = _mm_subs_epu8(_mm_adds_epu8(_mm_shuffle_epi8(y1, luma), add), subtract);
+    Store16<kStore>(reinterpret_cast<__m128i*>(d0 + 16 * part), row0);
+    Store16<kStore>(reinterpret_cast<__m128i*>(d1 + 16 * part), row1);
 }
 
 #else
+
+struct PackedRow {
+    __m128i part[3];  // output bytes 0-15, 16-31, 32-47
+};
+
+template <int kStore>
+static inline void StoreRow48(uint8_t* d, const PackedRow& row) {
+    for (int part = 0; part < 3; ++part) {
+        Store16<kStore>(reinterpret_cast<__m128i*>(d + 16 * part), row.part[part]);
+    }
+}
 
 // 16 Y bytes against the chroma of their 8 blocks: each channel as 16 bytes,
 // the even pixels in bytes 0-7 and the odd ones in bytes 8-15.
@@ -201,6 +221,63 @@ static inline ChannelBytes ChannelBytesOf(__m128i y, const ChromaLanes& c) {
     bytes.third = kRgb ? b : r;
     return bytes;
 }
+
+#if ZELK_HAS_SSE41
+
+// Output byte k is channel k % 3 of pixel k / 3, and k = 16 * part + i with
+// 16 = 1 (mod 3): position i of part `part` holds channel (part + i) % 3. So
+// each position of a channel serves exactly one of the three parts, one byte
+// shuffle per channel puts every byte it owns in place for all three parts
+// at once, and each part is then a byte select of the three shuffled
+// vectors: three shuffles and six selects where one shuffle per part and
+// channel would take nine shuffles and six ORs.
+struct SpreadMasks {
+    int8_t spread[3][16];     // [channel][i]: the channel byte for position i
+    int8_t select[3][2][16];  // [part][channel 0, 1][i]: set where the part takes it
+};
+
+constexpr SpreadMasks MakeSpreadMasks() {
+    SpreadMasks m{};
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int i = 0; i < 16; ++i) {
+            const int part = (channel - i % 3 + 3) % 3;
+            const int p = (16 * part + i) / 3;
+            m.spread[channel][i] = static_cast<int8_t>((p & 1) != 0 ? 8 + p / 2 : p / 2);
+        }
+    }
+    for (int part = 0; part < 3; ++part) {
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int i = 0; i < 16; ++i) {
+                m.select[part][channel][i] = static_cast<int8_t>((part + i) % 3 == channel ? -1 : 0);
+            }
+        }
+    }
+    return m;
+}
+
+alignas(16) constexpr SpreadMasks kSpreadMasks = MakeSpreadMasks();
+
+static inline __m128i SpreadMask(int channel) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.spread[channel]));
+}
+
+static inline __m128i SelectMask(int part, int channel) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.select[part][channel]));
+}
+
+static inline PackedRow PackRow(const ChannelBytes& c) {
+    const __m128i first = _mm_shuffle_epi8(c.first, SpreadMask(0));
+    const __m128i second = _mm_shuffle_epi8(c.second, SpreadMask(1));
+    const __m128i third = _mm_shuffle_epi8(c.third, SpreadMask(2));
+    PackedRow row;
+    for (int part = 0; part < 3; ++part) {
+        row.part[part] = _mm_blendv_epi8(_mm_blendv_epi8(third, first, SelectMask(part, 0)),
+                                         second, SelectMask(part, 1));
+    }
+    return row;
+}
+
+#else
 
 // Without a byte shuffle: interleave into four-byte pixels, squeeze each
 // pair of pixels to six bytes within its 64-bit half, then join the sixteen
@@ -242,25 +319,9 @@ static inline PackedRow PackRow(const ChannelBytes& c) {
     return row;
 }
 
+#endif  // ZELK_HAS_SSE41
+
 #endif
-
-template <int kStore>
-static inline void Store16(__m128i* to, __m128i value) {
-    if (kStore == StoreStream) {
-        _mm_stream_si128(to, value);
-    } else if (kStore == StoreAligned) {
-        _mm_store_si128(to, value);
-    } else {
-        _mm_storeu_si128(to, value);
-    }
-}
-
-template <int kStore>
-static inline void StoreRow48(uint8_t* d, const PackedRow& row) {
-    for (int part = 0; part < 3; ++part) {
-        Store16<kStore>(reinterpret_cast<__m128i*>(d + 16 * part), row.part[part]);
-    }
-}
 
 // Eight blocks: 16 Y bytes of each row, 8 U and 8 V bytes, 48 bytes out to
 // each destination row.
@@ -275,10 +336,9 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
     const ChromaLanes c = ChromaLanesOf<kRgb>(uLanes, vLanes);
     const __m128i row0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0));
     const __m128i row1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1));
-#if ZELK_HAS_PSHUFB
-    const ChromaLayout layout = ChromaLayoutOf<kRgb>(c);
-    StoreRow48<kStore>(d0, PackRow(row0, layout));
-    StoreRow48<kStore>(d1, PackRow(row1, layout));
+#if ZELK_HAS_PSHUFB && !ZELK_HAS_SSE41
+    const ChromaBytes bytes = ChromaBytesOf<kRgb>(c);
+    for (int part = 0; part < 3; ++part) ConvertPart<kStore>(part, row0, row1, bytes, d0, d1);
 #else
     StoreRow48<kStore>(d0, PackRow(ChannelBytesOf<kRgb>(row0, c)));
     StoreRow48<kStore>(d1, PackRow(ChannelBytesOf<kRgb>(row1, c)));

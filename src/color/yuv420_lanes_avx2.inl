@@ -1,51 +1,8 @@
 // Sixteen blocks at a time in 256-bit vectors, for the AVX2 tier. Included by
-// yuv420_lanes.inl inside its namespace; the lane arithmetic is that of the
-// 128-bit group, eight blocks per 128-bit half (the byte shuffle works within
-// halves), so the two halves hold the output of blocks 0-7 and 8-15. Each
-// row's channels are summed in 16-bit lanes, even and odd pixels apart, and
-// packed to bytes: per half, the even pixels in bytes 0-7, the odd ones in
-// bytes 8-15.
-
-// Output byte k is channel k % 3 of pixel k / 3, and k = 16 * part + i with
-// 16 = 1 (mod 3): position i of part `part` holds channel (part + i) % 3. So
-// each position of a channel serves exactly one of the three parts, one byte
-// shuffle per channel puts every byte it owns in place for all three parts
-// at once, and each part is then a byte select of the three shuffled
-// vectors: three shuffles and six selects where one shuffle per part and
-// channel would take nine shuffles and six ORs.
-struct SpreadMasks {
-    int8_t spread[3][16];     // [channel][i]: the channel byte for position i
-    int8_t select[3][2][16];  // [part][channel 0, 1][i]: set where the part takes it
-};
-
-constexpr SpreadMasks MakeSpreadMasks() {
-    SpreadMasks m{};
-    for (int channel = 0; channel < 3; ++channel) {
-        for (int i = 0; i < 16; ++i) {
-            const int part = (channel - i % 3 + 3) % 3;
-            const int p = (16 * part + i) / 3;
-            m.spread[channel][i] = static_cast<int8_t>((p & 1) != 0 ? 8 + p / 2 : p / 2);
-        }
-    }
-    for (int part = 0; part < 3; ++part) {
-        for (int channel = 0; channel < 2; ++channel) {
-            for (int i = 0; i < 16; ++i) {
-                m.select[part][channel][i] = static_cast<int8_t>((part + i) % 3 == channel ? -1 : 0);
-            }
-        }
-    }
-    return m;
-}
-
-alignas(16) constexpr SpreadMasks kSpreadMasks = MakeSpreadMasks();
-
-static inline __m128i SpreadMask(int channel) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.spread[channel]));
-}
-
-static inline __m128i SelectMask(int part, int channel) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSpreadMasks.select[part][channel]));
-}
+// yuv420_lanes.inl inside its namespace; the lane arithmetic and the byte
+// layout are those of the 128-bit group, one group per 128-bit half (the
+// byte shuffle works within halves), so the two halves hold the output of
+// blocks 0-7 and 8-15.
 
 struct ChromaLanes256 {
     __m256i b;
@@ -72,7 +29,8 @@ static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
 
 static inline __m256i Broadcast128(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 
-// The spread-and-select interleave, in both halves at once.
+// The spread-and-select interleave of the 128-bit group (PackRow), in both
+// halves at once.
 static inline __m256i SelectPart256(__m256i first, __m256i second, __m256i third, int part) {
     return _mm256_blendv_epi8(_mm256_blendv_epi8(third, first, Broadcast128(SelectMask(part, 0))),
                               second, Broadcast128(SelectMask(part, 1)));
