@@ -107,10 +107,10 @@ static inline void Store16(__m128i* to, __m128i value) {
 // belongs to block p / 2, so the chroma of every output byte is the same in
 // both rows of a pair: it is laid out in output order once per group, and
 // each row only spreads its 16 Y bytes to the 48 output positions (one
-// shuffle per part) and adds. The addition
-// saturates in two steps, paddusb(Y, max(c, 0)) then psubusb(., max(-c, 0)),
-// each offset saturated to a byte: as one of the two is zero, that is Y + c
-// clamped to 0..255, the byte that packus makes of the 16-bit sum.
+// shuffle per part) and adds. The addition saturates in two steps,
+// paddusb(Y, max(c, 0)) then psubusb(., max(-c, 0)), each offset saturated to
+// a byte: as one of the two is zero, that is Y + c clamped to 0..255, the
+// byte that packus makes of the 16-bit sum.
 //
 // The offsets of eight blocks are packed to bytes in four vectors: the
 // positives of the first and second channel, [f | s], the third's positive
@@ -118,9 +118,9 @@ static inline void Store16(__m128i* to, __m128i value) {
 // [-t | t]. A part's positives and negations then come from the same two
 // masks, one shuffle from each pair of vectors, and every value a part uses
 // is formed where the part is written, so few registers stay live across a
-// group. Per group: 24 vector operations for the chroma layout and 9 per row,
-// where interleaving three channel vectors with shuffles and ORs takes 20 per
-// row.
+// group. Per group: 25 vector operations lay out the chroma and 9 convert
+// each row, where 16-bit sums and an interleave of three channel vectors by
+// shuffles and ORs take 26 per row.
 struct LayoutMasks {
     int8_t luma[3][16];          // [part][i]: the Y byte of output byte 16 part + i
     int8_t firstSecond[3][16];   // [part][i]: its byte in [f | s], or cleared
