@@ -9,8 +9,12 @@
 //
 // Y is taken as two lane vectors, even and odd pixels, which both meet the
 // chroma lane of their block; the byte shuffles that interleave the three
-// channels also restore the pixel order.
+// channels also restore the pixel order. The SSSE3 tiers instead add in
+// bytes, in output order (below): without a byte select, that takes fewer
+// operations than interleaving three channel vectors per row.
 #include <immintrin.h>
+
+#include <cstddef>
 
 #include "color/yuv420_rows.h"
 #include "color/yuv420_scalar.h"
@@ -65,20 +69,135 @@ struct ChromaLanes {
     __m128i r;
 };
 
-// u, v: eight samples widened to 16-bit lanes.
+// u, v: eight samples widened to 16-bit lanes. Blue and red have one term
+// each, so their shift folds into the product: ((16 (U - 128) k) >> 16) >> 1
+// is (16 (U - 128) k) >> 17, which is (8 (U - 128) k) >> 16. Green's two terms
+// are shifted apart before they are added, so it takes lanes of 8 (U - 128)
+// against doubled factors: the same products, one shift after the sum.
 template <bool kRgb>
 static inline ChromaLanes ChromaLanesOf(__m128i u, __m128i v) {
     constexpr LaneCoefficients k = LaneCoefficientsFor(kRgb);
-    const __m128i bias = _mm_set1_epi16(2048);
-    const __m128i cu = _mm_sub_epi16(_mm_slli_epi16(u, 4), bias);
-    const __m128i cv = _mm_sub_epi16(_mm_slli_epi16(v, 4), bias);
+    const __m128i bias = _mm_set1_epi16(1024);
+    const __m128i cu = _mm_sub_epi16(_mm_slli_epi16(u, 3), bias);
+    const __m128i cv = _mm_sub_epi16(_mm_slli_epi16(v, 3), bias);
     ChromaLanes c;
-    c.b = _mm_srai_epi16(_mm_mulhi_epi16(cu, _mm_set1_epi16(k.bu)), 1);
-    c.g = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cu, _mm_set1_epi16(k.gu)),
-                                       _mm_mulhi_epi16(cv, _mm_set1_epi16(k.gv))),
+    c.b = _mm_mulhi_epi16(cu, _mm_set1_epi16(k.bu));
+    c.g = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(cu, _mm_set1_epi16(2 * k.gu)),
+                                       _mm_mulhi_epi16(cv, _mm_set1_epi16(2 * k.gv))),
                          1);
-    c.r = _mm_srai_epi16(_mm_mulhi_epi16(cv, _mm_set1_epi16(k.rv)), 1);
+    c.r = _mm_mulhi_epi16(cv, _mm_set1_epi16(k.rv));
     return c;
+}
+
+template <int kStore>
+static inline void Store16(__m128i* to, __m128i value) {
+    if (kStore == StoreStream) {
+        _mm_stream_si128(to, value);
+    } else if (kStore == StoreAligned) {
+        _mm_store_si128(to, value);
+    } else {
+        _mm_storeu_si128(to, value);
+    }
+}
+
+#if ZELK_HAS_PSHUFB && !ZELK_HAS_SSE41
+
+// With a byte shuffle but no byte select (the SSSE3 tiers) the pixels never
+// leave bytes. Output byte k is channel k % 3 of pixel k / 3, and pixel p
+// belongs to block p / 2, so the chroma of every output byte is the same in
+// both rows of a pair: it is laid out in output order once per group, and
+// each row only spreads its 16 Y bytes to the 48 output positions (one
+// shuffle per part) and adds. The addition saturates in two steps,
+// paddusb(Y, max(c, 0)) then psubusb(., max(-c, 0)), each offset saturated to
+// a byte: as one of the two is zero, that is Y + c clamped to 0..255, the
+// byte that packus makes of the 16-bit sum.
+//
+// The offsets of eight blocks are packed to bytes in four vectors: the
+// positives of the first and second channel, [f | s], the third's positive
+// and negation, [t | -t], and the same halves negated, [-f | -s] and
+// [-t | t]. A part's positives and negations then come from the same two
+// masks, one shuffle from each pair of vectors, and every value a part uses
+// is formed where the part is written, so few registers stay live across a
+// group. Per group: 25 vector operations lay out the chroma and 9 convert
+// each row, where 16-bit sums and an interleave of three channel vectors by
+// shuffles and ORs take 26 per row.
+struct LayoutMasks {
+    int8_t luma[3][16];          // [part][i]: the Y byte of output byte 16 part + i
+    int8_t firstSecond[3][16];   // [part][i]: its byte in [f | s], or cleared
+    int8_t third[3][16];         // [part][i]: its byte in [t | -t], or cleared
+};
+
+constexpr LayoutMasks MakeLayoutMasks() {
+    LayoutMasks m{};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = 0; i < 16; ++i) {
+            const int k = 16 * part + i;
+            const int channel = k % 3;
+            const int block = k / 6;
+            m.luma[part][i] = static_cast<int8_t>(k / 3);
+            m.firstSecond[part][i] = static_cast<int8_t>(channel < 2 ? 8 * channel + block : 0x80);
+            m.third[part][i] = static_cast<int8_t>(channel == 2 ? block : 0x80);
+        }
+    }
+    return m;
+}
+
+alignas(16) constexpr LayoutMasks kLayoutMasks = MakeLayoutMasks();
+
+static inline __m128i MaskRow(const int8_t (&row)[16]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(row));
+}
+
+// The chroma offsets of eight blocks packed to bytes, for both rows.
+struct ChromaBytes {
+    __m128i positive;       // [f | s]
+    __m128i thirdPositive;  // [t | -t]
+    __m128i negative;       // [-f | -s]
+    __m128i thirdNegative;  // [-t | t]
+};
+
+template <bool kRgb>
+static inline ChromaBytes ChromaBytesOf(const ChromaLanes& c) {
+    const __m128i first = kRgb ? c.r : c.b;
+    const __m128i third = kRgb ? c.b : c.r;
+    const __m128i zero = _mm_setzero_si128();
+    ChromaBytes bytes;
+    bytes.positive = _mm_packus_epi16(first, c.g);
+    bytes.thirdPositive = _mm_packus_epi16(third, _mm_sub_epi16(zero, third));
+    bytes.negative = _mm_packus_epi16(_mm_sub_epi16(zero, first), _mm_sub_epi16(zero, c.g));
+    bytes.thirdNegative = _mm_shuffle_epi32(bytes.thirdPositive, 0x4E);
+    return bytes;
+}
+
+// Output bytes 16 part .. 16 part + 15 of both rows: 16 Y bytes of each
+// against the chroma of their 8 blocks.
+template <int kStore>
+static inline void ConvertPart(int part, __m128i y0, __m128i y1, const ChromaBytes& c,
+                               uint8_t* d0, uint8_t* d1) {
+    const __m128i firstSecond = MaskRow(kLayoutMasks.firstSecond[part]);
+    const __m128i third = MaskRow(kLayoutMasks.third[part]);
+    const __m128i add = _mm_or_si128(_mm_shuffle_epi8(c.positive, firstSecond),
+                                     _mm_shuffle_epi8(c.thirdPositive, third));
+    const __m128i subtract = _mm_or_si128(_mm_shuffle_epi8(c.negative, firstSecond),
+                                          _mm_shuffle_epi8(c.thirdNegative, third));
+    const __m128i luma = MaskRow(kLayoutMasks.luma[part]);
+    const __m128i row0 = _mm_subs_epu8(_mm_adds_epu8(_mm_shuffle_epi8(y0, luma), add), subtract);
+    const __m128i row1 = _mm_subs_epu8(_mm_adds_epu8(_mm_shuffle_epi8(y1, luma), add), subtract);
+    Store16<kStore>(reinterpret_cast<__m128i*>(d0 + 16 * part), row0);
+    Store16<kStore>(reinterpret_cast<__m128i*>(d1 + 16 * part), row1);
+}
+
+#else
+
+struct PackedRow {
+    __m128i part[3];  // output bytes 0-15, 16-31, 32-47
+};
+
+template <int kStore>
+static inline void StoreRow48(uint8_t* d, const PackedRow& row) {
+    for (int part = 0; part < 3; ++part) {
+        Store16<kStore>(reinterpret_cast<__m128i*>(d + 16 * part), row.part[part]);
+    }
 }
 
 // 16 Y bytes against the chroma of their 8 blocks: each channel as 16 bytes,
@@ -102,10 +221,6 @@ static inline ChannelBytes ChannelBytesOf(__m128i y, const ChromaLanes& c) {
     bytes.third = kRgb ? b : r;
     return bytes;
 }
-
-struct PackedRow {
-    __m128i part[3];  // output bytes 0-15, 16-31, 32-47
-};
 
 #if ZELK_HAS_SSE41
 
@@ -162,48 +277,6 @@ static inline PackedRow PackRow(const ChannelBytes& c) {
     return row;
 }
 
-#elif ZELK_HAS_PSHUFB
-
-// Byte shuffles from the three channel vectors into pixel order: output byte
-// k is channel k % 3 of pixel k / 3, found at byte p / 2 (even p) or
-// 8 + p / 2 (odd p) of its channel vector; 0x80 clears the byte.
-struct InterleaveMasks {
-    int8_t mask[3][3][16];  // [output part][channel][byte]
-};
-
-constexpr InterleaveMasks MakeInterleaveMasks() {
-    InterleaveMasks m{};
-    for (int part = 0; part < 3; ++part) {
-        for (int channel = 0; channel < 3; ++channel) {
-            for (int i = 0; i < 16; ++i) {
-                const int k = 16 * part + i;
-                const int p = k / 3;
-                const int source = (p & 1) != 0 ? 8 + p / 2 : p / 2;
-                m.mask[part][channel][i] =
-                    static_cast<int8_t>(k % 3 == channel ? source : 0x80);
-            }
-        }
-    }
-    return m;
-}
-
-alignas(16) constexpr InterleaveMasks kInterleaveMasks = MakeInterleaveMasks();
-
-static inline __m128i InterleaveMask(int part, int channel) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleaveMasks.mask[part][channel]));
-}
-
-static inline PackedRow PackRow(const ChannelBytes& c) {
-    PackedRow row;
-    for (int part = 0; part < 3; ++part) {
-        row.part[part] =
-            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(c.first, InterleaveMask(part, 0)),
-                                      _mm_shuffle_epi8(c.second, InterleaveMask(part, 1))),
-                         _mm_shuffle_epi8(c.third, InterleaveMask(part, 2)));
-    }
-    return row;
-}
-
 #else
 
 // Without a byte shuffle: interleave into four-byte pixels, squeeze each
@@ -246,25 +319,9 @@ static inline PackedRow PackRow(const ChannelBytes& c) {
     return row;
 }
 
+#endif  // ZELK_HAS_SSE41
+
 #endif
-
-template <int kStore>
-static inline void Store16(__m128i* to, __m128i value) {
-    if (kStore == StoreStream) {
-        _mm_stream_si128(to, value);
-    } else if (kStore == StoreAligned) {
-        _mm_store_si128(to, value);
-    } else {
-        _mm_storeu_si128(to, value);
-    }
-}
-
-template <int kStore>
-static inline void StoreRow48(uint8_t* d, const PackedRow& row) {
-    for (int part = 0; part < 3; ++part) {
-        Store16<kStore>(reinterpret_cast<__m128i*>(d + 16 * part), row.part[part]);
-    }
-}
 
 // Eight blocks: 16 Y bytes of each row, 8 U and 8 V bytes, 48 bytes out to
 // each destination row.
@@ -279,8 +336,13 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
     const ChromaLanes c = ChromaLanesOf<kRgb>(uLanes, vLanes);
     const __m128i row0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0));
     const __m128i row1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1));
+#if ZELK_HAS_PSHUFB && !ZELK_HAS_SSE41
+    const ChromaBytes bytes = ChromaBytesOf<kRgb>(c);
+    for (int part = 0; part < 3; ++part) ConvertPart<kStore>(part, row0, row1, bytes, d0, d1);
+#else
     StoreRow48<kStore>(d0, PackRow(ChannelBytesOf<kRgb>(row0, c)));
     StoreRow48<kStore>(d1, PackRow(ChannelBytesOf<kRgb>(row1, c)));
+#endif
 }
 
 #if ZELK_HAS_AVX2
@@ -289,53 +351,58 @@ static inline void ConvertGroup8(const uint8_t* y0, const uint8_t* y1, const uin
 
 // ---- a row pair
 
+// Prefetches the source bytes of the same blocks in the next row pair: a
+// frame that comes from memory then has its next rows arriving while this pair
+// is converted, instead of waiting for them at the start of every row, where
+// the hardware prefetcher has not yet caught up with the new streams.
+static inline void PrefetchAhead(const Yuv420SourceRows& ahead, ptrdiff_t luma,
+                                 ptrdiff_t chroma) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y0 + luma), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.y1 + luma), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.u + chroma), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead.v + chroma), _MM_HINT_T0);
+}
+
 // Whole groups first (sixteen blocks at a time where the registers are wide
 // enough, then eight), then the leftover blocks one by one: by the lane
 // arithmetic, or with kScalarTail by the 16-fraction-bit arithmetic without
 // rounding. Every load and store stays inside the blocks it converts, and
 // every prefetch inside the same blocks of the row pair `ahead`.
-// Prefetches the source bytes of the same blocks in the next row pair: a
-// frame that comes from memory then has its next rows arriving while this pair
-// is converted, instead of waiting for them at the start of every row, where
-// the hardware prefetcher has not yet caught up with the new streams.
-static inline void PrefetchAhead(Yuv420SourceRows& ahead, int32_t yBytes) {
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.y0), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.y1), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.u), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead.v), _MM_HINT_T0);
-    ahead.y0 += yBytes;
-    ahead.y1 += yBytes;
-    ahead.u += yBytes / 2;
-    ahead.v += yBytes / 2;
-}
-
+// The groups address every row from its start by three offsets (Y bytes,
+// chroma bytes, destination bytes): three pointer steps per group rather
+// than one for each of the ten rows it reads, writes and prefetches.
 template <bool kRgb, int kStore, bool kScalarTail>
 static inline void ConvertRowPairLanes(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
                                        const uint8_t* v, uint8_t* d0, uint8_t* d1,
-                                       int32_t halfWidth, Yuv420SourceRows ahead) {
+                                       int32_t halfWidth, const Yuv420SourceRows& ahead) {
     int32_t left = halfWidth;
+    ptrdiff_t luma = 0;
+    ptrdiff_t chroma = 0;
+    ptrdiff_t out = 0;
 #if ZELK_HAS_AVX2
     for (; left >= 16; left -= 16) {
-        PrefetchAhead(ahead, 32);
-        ConvertGroup16<kRgb, kStore>(y0, y1, u, v, d0, d1);
-        y0 += 32;
-        y1 += 32;
-        u += 16;
-        v += 16;
-        d0 += 96;
-        d1 += 96;
+        PrefetchAhead(ahead, luma, chroma);
+        ConvertGroup16<kRgb, kStore>(y0 + luma, y1 + luma, u + chroma, v + chroma, d0 + out,
+                                     d1 + out);
+        luma += 32;
+        chroma += 16;
+        out += 96;
     }
 #endif
     for (; left >= 8; left -= 8) {
-        PrefetchAhead(ahead, 16);
-        ConvertGroup8<kRgb, kStore>(y0, y1, u, v, d0, d1);
-        y0 += 16;
-        y1 += 16;
-        u += 8;
-        v += 8;
-        d0 += 48;
-        d1 += 48;
+        PrefetchAhead(ahead, luma, chroma);
+        ConvertGroup8<kRgb, kStore>(y0 + luma, y1 + luma, u + chroma, v + chroma, d0 + out,
+                                    d1 + out);
+        luma += 16;
+        chroma += 8;
+        out += 48;
     }
+    y0 += luma;
+    y1 += luma;
+    u += chroma;
+    v += chroma;
+    d0 += out;
+    d1 += out;
     if (kScalarTail) {
         ConvertScalarBlocks(y0, y1, u, v, d0, d1, left, 0, kRgb);
     } else {

@@ -10,18 +10,20 @@ struct ChromaLanes256 {
     __m256i r;
 };
 
+// The arithmetic of ChromaLanesOf.
 template <bool kRgb>
 static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
     constexpr LaneCoefficients k = LaneCoefficientsFor(kRgb);
-    const __m256i bias = _mm256_set1_epi16(2048);
-    const __m256i cu = _mm256_sub_epi16(_mm256_slli_epi16(u, 4), bias);
-    const __m256i cv = _mm256_sub_epi16(_mm256_slli_epi16(v, 4), bias);
+    const __m256i bias = _mm256_set1_epi16(1024);
+    const __m256i cu = _mm256_sub_epi16(_mm256_slli_epi16(u, 3), bias);
+    const __m256i cv = _mm256_sub_epi16(_mm256_slli_epi16(v, 3), bias);
     ChromaLanes256 c;
-    c.b = _mm256_srai_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.bu)), 1);
-    c.g = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.gu)),
-                                             _mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.gv))),
-                            1);
-    c.r = _mm256_srai_epi16(_mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.rv)), 1);
+    c.b = _mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.bu));
+    c.g = _mm256_srai_epi16(
+        _mm256_add_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(2 * k.gu)),
+                         _mm256_mulhi_epi16(cv, _mm256_set1_epi16(2 * k.gv))),
+        1);
+    c.r = _mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.rv));
     return c;
 }
 
