@@ -10,6 +10,19 @@ struct ChromaLanes256 {
     __m256i r;
 };
 
+// A coefficient vector as an opaque value in 32-bit builds: with eight
+// registers for more live vectors than that, the compiler would otherwise
+// rebuild a spilled coefficient from its immediate in every group (a move
+// and a broadcast, both on the shuffle pipes); opaque, it is spilled once
+// and read back as the multiply's memory operand.
+static inline __m256i Coefficient256(int16_t k) {
+    __m256i v = _mm256_set1_epi16(k);
+#if defined(__i386__)
+    __asm__("" : "+x"(v));
+#endif
+    return v;
+}
+
 template <bool kRgb>
 static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
     constexpr LaneCoefficients k = LaneCoefficientsFor(kRgb);
@@ -17,11 +30,11 @@ static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
     const __m256i cu = _mm256_sub_epi16(_mm256_slli_epi16(u, 4), bias);
     const __m256i cv = _mm256_sub_epi16(_mm256_slli_epi16(v, 4), bias);
     ChromaLanes256 c;
-    c.b = _mm256_srai_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.bu)), 1);
-    c.g = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.gu)),
-                                             _mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.gv))),
+    c.b = _mm256_srai_epi16(_mm256_mulhi_epi16(cu, Coefficient256(k.bu)), 1);
+    c.g = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(cu, Coefficient256(k.gu)),
+                                             _mm256_mulhi_epi16(cv, Coefficient256(k.gv))),
                             1);
-    c.r = _mm256_srai_epi16(_mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.rv)), 1);
+    c.r = _mm256_srai_epi16(_mm256_mulhi_epi16(cv, Coefficient256(k.rv)), 1);
     return c;
 }
 
