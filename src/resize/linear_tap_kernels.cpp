@@ -217,10 +217,11 @@ static inline void InRegister(TapVector* v) { __asm__("" : "+x"(*v)); }
 
 // Register r's windows of the 3:2 layout with one register: at AVX2 the
 // high lane's window is the top half of the 32 bytes that end with it,
-// blended in from memory. Those 32 bytes start at or after the low lane's
-// window, inside what the block reads anyway.
+// blended in from memory. Those 32 bytes start inside the block (at its
+// bytes 6, 20 and 42), on bytes its other windows read anyway.
 static inline TapVector ThreeToTwoWindows(const uint8_t* base, uint32_t r) {
 #if ZELK_HAS_AVX2
+    static_assert(kThreeToTwo.laneOffsets[0][1] - 16 >= 0, "a window load before the block");
     const int32_t* lanes = kThreeToTwo.laneOffsets[r];
     const __m256i low =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + lanes[0])));
