@@ -10,24 +10,40 @@ struct ChromaLanes256 {
     __m256i r;
 };
 
+// A constant vector as an opaque value in 32-bit position-independent
+// builds. There the constants are reached through the GOT register, and with
+// eight vector registers for more live vectors than that the compiler keeps
+// 16-byte copies of the byte masks on the stack and broadcasts them again in
+// every group (three broadcasts, three spills); opaque, each is made once
+// before the loop and read back from its spill slot as a memory operand (40
+// loads a group instead of 44). Code that addresses its constants directly
+// (the DLL) folds them as memory operands already and is left as it is.
+static inline __m256i Held256(__m256i v) {
+#if defined(__i386__) && defined(__PIC__)
+    __asm__("" : "+x"(v));
+#endif
+    return v;
+}
+
+static inline __m256i Coefficient256(int16_t k) { return Held256(_mm256_set1_epi16(k)); }
+
 // The arithmetic of ChromaLanesOf.
 template <bool kRgb>
 static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
     constexpr LaneCoefficients k = LaneCoefficientsFor(kRgb);
-    const __m256i bias = _mm256_set1_epi16(1024);
+    const __m256i bias = Held256(_mm256_set1_epi16(1024));
     const __m256i cu = _mm256_sub_epi16(_mm256_slli_epi16(u, 3), bias);
     const __m256i cv = _mm256_sub_epi16(_mm256_slli_epi16(v, 3), bias);
     ChromaLanes256 c;
-    c.b = _mm256_mulhi_epi16(cu, _mm256_set1_epi16(k.bu));
-    c.g = _mm256_srai_epi16(
-        _mm256_add_epi16(_mm256_mulhi_epi16(cu, _mm256_set1_epi16(2 * k.gu)),
-                         _mm256_mulhi_epi16(cv, _mm256_set1_epi16(2 * k.gv))),
-        1);
-    c.r = _mm256_mulhi_epi16(cv, _mm256_set1_epi16(k.rv));
+    c.b = _mm256_mulhi_epi16(cu, Coefficient256(k.bu));
+    c.g = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mulhi_epi16(cu, Coefficient256(2 * k.gu)),
+                                             _mm256_mulhi_epi16(cv, Coefficient256(2 * k.gv))),
+                            1);
+    c.r = _mm256_mulhi_epi16(cv, Coefficient256(k.rv));
     return c;
 }
 
-static inline __m256i Broadcast128(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+static inline __m256i Broadcast128(__m128i v) { return Held256(_mm256_broadcastsi128_si256(v)); }
 
 // The spread-and-select interleave of the 128-bit group (PackRow), in both
 // halves at once.
@@ -40,7 +56,7 @@ static inline __m256i SelectPart256(__m256i first, __m256i second, __m256i third
 template <bool kRgb, int kStore>
 static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8_t* d) {
     const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
-    const __m256i even = _mm256_and_si256(luma, _mm256_set1_epi16(0xFF));
+    const __m256i even = _mm256_and_si256(luma, Held256(_mm256_set1_epi16(0xFF)));
     const __m256i odd = _mm256_srli_epi16(luma, 8);
     const __m256i b =
         _mm256_packus_epi16(_mm256_add_epi16(even, c.b), _mm256_add_epi16(odd, c.b));

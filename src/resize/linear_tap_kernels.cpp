@@ -30,6 +30,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 #include "resize/linear_common.h"
 #include "resize/linear_fixed_common.h"
 #include "resize/linear_routines.h"
@@ -198,6 +200,48 @@ bool HasThreeToTwoLayout(const LinearTapPlan* plan) {
     return same;
 }
 
+#if defined(__i386__)
+// A block row's first two registers and its last one, stored apart
+// (StoreBlock's two halves).
+static inline void StoreLeadingPair(uint8_t* out, const TapVector* v) {
+#if ZELK_HAS_AVX2
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(v[0], v[1]));
+#else
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v[0], v[1]));
+#endif
+}
+
+// Keeps v in a register: a mask that three shuffles use is read once, not
+// folded into each of them as a memory operand.
+static inline void InRegister(TapVector* v) { __asm__("" : "+x"(*v)); }
+
+// Register r's windows of the 3:2 layout with one register: at AVX2 the
+// high lane's window is the top half of the 32 bytes that end with it,
+// blended in from memory. Those 32 bytes start inside the block (at its
+// bytes 6, 20 and 42), on bytes its other windows read anyway.
+static inline TapVector ThreeToTwoWindows(const uint8_t* base, uint32_t r) {
+#if ZELK_HAS_AVX2
+    static_assert(kThreeToTwo.laneOffsets[0][1] - 16 >= 0, "a window load before the block");
+    const int32_t* lanes = kThreeToTwo.laneOffsets[r];
+    const __m256i low =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + lanes[0])));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + lanes[1] - 16));
+    return _mm256_blend_epi32(low, high, 0xF0);
+#else
+    return LoadWindows(base, kThreeToTwo.laneOffsets[r]);
+#endif
+}
+
+static inline void StoreLast(uint8_t* out, TapVector v) {
+#if ZELK_HAS_AVX2
+    const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm256_castsi256_si128(last));
+#else
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(v, v));
+#endif
+}
+#endif
+
 // Register r's byte pairs of the block whose first pair is at base.
 template <int kLayout>
 static inline TapVector Pairs(const uint8_t* base, const TapLayout& planned, uint32_t r,
@@ -296,6 +340,98 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     }
 }
 
+#if defined(__i386__)
+// 32-bit builds: every value's pair with its larger weight first, which
+// changes no sum. At 3:2 every value then weighs (3, 1), so one weight
+// register per row serves a whole block (TapChainThreeToTwo).
+void LargerWeightFirst(uint8_t* mask, uint8_t* taps) {
+    for (uint32_t t = 0; t < 8; ++t) {
+        if (taps[2 * t] < taps[2 * t + 1]) {
+            std::swap(mask[2 * t], mask[2 * t + 1]);
+            std::swap(taps[2 * t], taps[2 * t + 1]);
+        }
+    }
+}
+
+// Whether every value of the plan weighs the same pair (u0, u1): per call,
+// so in three compares.
+bool HasUniformTaps(const LinearTapPlan* plan) {
+    const int16_t pair = static_cast<int16_t>(plan->taps[0][0] | plan->taps[0][1] << 8);
+    bool same = true;
+    for (uint32_t r = 0; r < kLinearTapRegisters; ++r) {
+#if ZELK_HAS_AVX2
+        const __m256i equal = _mm256_cmpeq_epi16(LoadTapVector(plan->taps[r]), Splat(pair));
+        same = same && _mm256_movemask_epi8(equal) == -1;
+#else
+        const __m128i equal = _mm_cmpeq_epi16(LoadTapVector(plan->taps[r]), Splat(pair));
+        same = same && _mm_movemask_epi8(equal) == 0xFFFF;
+#endif
+    }
+    return same;
+}
+
+// The 3:2 chain of the 32-bit builds, whose eight vector registers cannot
+// hold the general sweep's ten constants (three masks, six weights and the
+// rounding multiplier) beside its work, so that it spilled and reloaded
+// them (29 loads a block against 20). With uniform taps it keeps three
+// (the outer rows' weights, the middle row's, the multiplier), reads each
+// register's mask once a block from the plan, and stores the first 32 (16)
+// bytes of both rows as soon as their two registers are done, so that no
+// result waits in a register for the third.
+void TapChainThreeToTwo(const int32_t* columnOffsets, const LinearTapPlan* plan,
+                        const LinearTapRows* rows) {
+    const TapVector taps = LoadTapVector(plan->taps[0]);
+    const int16_t v = RowTap(plan, rows->weight[0]);
+    const TapVector middle = Scale(taps, v);
+    const TapVector outer = Scale(taps, static_cast<int16_t>(plan->rowUnit - v));
+    const TapVector k = Splat(static_cast<int16_t>(32768 / (plan->columnUnit * plan->rowUnit)));
+    uint8_t* first = rows->dst[0];
+    uint8_t* second = rows->dst[1];
+    const int32_t start = LoadInt32(columnOffsets);
+    const uint8_t* upper = rows->upper + start;
+    const uint8_t* lower = rows->lower + start;
+    const uint8_t* next = rows->next + start;
+    const uint8_t* const end = upper + static_cast<size_t>(plan->blocks) * kThreeToTwo.blockBytes;
+#if !ZELK_HAS_AVX2
+    const bool ahead = rows->ahead[0] != nullptr;
+    const int32_t lastPair =
+        LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(plan->blocks) - 1);
+    bool even = true;
+#endif
+    while (upper != end) {
+#if !ZELK_HAS_AVX2
+        if (ahead && even) {
+            const int32_t at = static_cast<int32_t>(upper - rows->upper);
+            for (int n = 0; n < 3; ++n) {
+                if (rows->ahead[n] != nullptr) PrefetchUnder(rows->ahead[n], at, lastPair);
+            }
+        }
+        even = !even;
+#endif
+        TapVector top[kLinearTapRegisters];
+        TapVector bottom[kLinearTapRegisters];
+        for (uint32_t r = 0; r < kLinearTapRegisters; ++r) {
+            TapVector mask = LoadTapVector(plan->masks[r]);
+            InRegister(&mask);
+            const TapVector shared = MultiplyAdd(Shuffle(ThreeToTwoWindows(lower, r), mask), middle);
+            top[r] = RoundShift(
+                Add(MultiplyAdd(Shuffle(ThreeToTwoWindows(upper, r), mask), outer), shared), k);
+            if (r == 1) StoreLeadingPair(first, top);
+            bottom[r] = RoundShift(
+                Add(shared, MultiplyAdd(Shuffle(ThreeToTwoWindows(next, r), mask), outer)), k);
+            if (r == 1) StoreLeadingPair(second, bottom);
+        }
+        StoreLast(first, top[2]);
+        StoreLast(second, bottom[2]);
+        first += 3 * kBlockColumns;
+        second += 3 * kBlockColumns;
+        upper += kThreeToTwo.blockBytes;
+        lower += kThreeToTwo.blockBytes;
+        next += kThreeToTwo.blockBytes;
+    }
+}
+#endif
+
 }  // namespace
 
 void PlanLinearTaps(const int32_t* columnOffsets, const int16_t* weightPairs, uint32_t n,
@@ -318,6 +454,9 @@ void PlanLinearTaps(const int32_t* columnOffsets, const int16_t* weightPairs, ui
                           plan->taps[r] + 16 * lane, &reach)) {
                 return;
             }
+#if defined(__i386__)
+            LargerWeightFirst(plan->masks[r] + 16 * lane, plan->taps[r] + 16 * lane);
+#endif
         }
     }
     plan->columnUnit = columnUnit;
@@ -342,6 +481,12 @@ void LinearTapRowsC3(const int32_t* columnOffsets, const LinearTapPlan* plan,
             return;
         }
         if (HasThreeToTwoLayout(plan)) {
+#if defined(__i386__)
+            if (HasUniformTaps(plan)) {
+                TapChainThreeToTwo(columnOffsets, plan, rows);
+                return;
+            }
+#endif
             TapBlocks<2, true, true, kThreeToTwoLayout>(columnOffsets, plan, rows);
         } else {
             TapBlocks<2, true, true, kPlannedLayout>(columnOffsets, plan, rows);
