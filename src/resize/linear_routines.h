@@ -92,7 +92,7 @@ struct LinearTapPlan {
 // source rows `upper` and `lower`, or a chain (`next` not null, count 2):
 // the first row on upper and lower, the second on lower and next. weight
 // holds each row's e, the weight of its lower source row. ahead (or all
-// null): the next sweep's source rows, which the 128-bit tiers prefetch.
+// null): the next sweep's source rows, which the kernel prefetches.
 constexpr uint32_t kLinearTapRowsMax = 4;
 
 struct LinearTapRows {
@@ -123,7 +123,7 @@ struct LinearTapRows {
                                 const int16_t* channelWeights, const uint8_t* aheadRow);        \
     /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */   \
     /* buffers must be 16-byte aligned. ahead (or null) is a destination row a later call  */   \
-    /* writes as many bytes of: the 128-bit tiers prefetch its lines.                      */   \
+    /* writes as many bytes of, whose lines the kernel prefetches.                         */   \
     void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper, \
                             const int16_t* lower, const uint8_t* ahead);                        \
     /* n pixels of a twofold reduction in both directions (every weight one half), from    */   \

@@ -59,7 +59,7 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
 
 // Region row i from the two row buffers. The fixed-point kernels get
 // region row i + 1, which the next row's pass writes, to prefetch its
-// lines (the 128-bit tiers do).
+// lines.
 static inline void VerticalPassOfRow(const LinearRowsPlan& plan, int32_t i,
                                      const LinearSample* upper, const LinearSample* lower) {
     uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);

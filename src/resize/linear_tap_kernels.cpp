@@ -250,22 +250,35 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     const uint8_t* lower = rows->lower + first;
     const uint8_t* next = kChain ? rows->next + first : nullptr;
     const uint32_t blocks = plan->blocks;
-#if !ZELK_HAS_AVX2
-    // As the horizontal pass does: every other block prefetches two lines
-    // of each row the next sweep reads, under its columns, none past the
-    // last planned pair.
+    // Every other block prefetches as many lines of each row as two blocks
+    // read (at 3:2 72 source bytes at the 128-bit tiers, 144 at AVX2: two
+    // lines, three), none past the last planned pair: at the 128-bit tiers
+    // those under its columns in the rows the next sweep reads; at AVX2
+    // those kAheadBytes further on in this sweep's rows, and past their
+    // last pair the next sweep's first ones. At 1920x1080 to 1280x720 that
+    // took 30-35% less time cold and 2-5% hot; the next sweep's rows under
+    // the block, as below AVX2, gained as much cold but cost 2-5% hot.
+    constexpr int32_t kAheadLines = ZELK_HAS_AVX2 ? 3 : 2;
+    constexpr int32_t kAheadBytes = ZELK_HAS_AVX2 ? 2048 : 0;
     const bool ahead = rows->ahead[0] != nullptr;
     const int32_t lastPair = LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
-#endif
     for (uint32_t b = 0; b < blocks; ++b) {
-#if !ZELK_HAS_AVX2
-        if (ahead && (b & 1) == 0) {
+        if ((b & 1) == 0) {
             const int32_t at = first + static_cast<int32_t>(b * blockBytes);
-            for (int n = 0; n < 3; ++n) {
-                if (rows->ahead[n] != nullptr) PrefetchUnder(rows->ahead[n], at, lastPair);
+            const int32_t far = at + kAheadBytes;
+            if (kAheadBytes > 0 && far <= lastPair) {
+                PrefetchUnder(rows->upper, far, lastPair, kAheadLines);
+                PrefetchUnder(rows->lower, far, lastPair, kAheadLines);
+                if (kChain) PrefetchUnder(rows->next, far, lastPair, kAheadLines);
+            } else if (ahead) {
+                const int32_t there = kAheadBytes > 0 ? first + (far - lastPair) : at;
+                for (int n = 0; n < 3; ++n) {
+                    if (rows->ahead[n] != nullptr && there <= lastPair) {
+                        PrefetchUnder(rows->ahead[n], there, lastPair, kAheadLines);
+                    }
+                }
             }
         }
-#endif
         TapVector out[kCount][kRegisters];
         for (uint32_t r = 0; r < kRegisters; ++r) {
             const TapVector top = Pairs<kLayout>(upper, planned, r, masks[r]);
