@@ -197,10 +197,12 @@ struct LinearWindowPlan {
 // Doubles the planned columns' channel weights where none is 16384.
 void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowBytes,
                        int16_t* channelWeights, LinearWindowPlan* plan);
-// The plan's blocks of one source row into a Q6 row buffer.
+// The plan's blocks of one source row into a Q6 row buffer. aheadRow (or
+// null) is the source row a later pass reads, whose lines under the blocks
+// it prefetches.
 void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
                                const LinearWindowPlan* plan, const int16_t* channelWeights,
-                               int16_t* out);
+                               int16_t* out, const uint8_t* aheadRow);
 
 // Destination rows that share one pair of source rows, neither of which a
 // row buffer holds yet, written in one sweep over the plan's blocks: each

@@ -262,12 +262,13 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     constexpr int32_t kAheadLines = ZELK_HAS_AVX2 ? 3 : 2;
     constexpr int32_t kAheadBytes = ZELK_HAS_AVX2 ? 2048 : 0;
     const bool ahead = rows->ahead[0] != nullptr;
-    const int32_t lastPair = LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
+    const int32_t lastPair =
+        LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
     // Blocks whose lines kAheadBytes on lie at or before the last pair.
+    constexpr int32_t kAheadReach = kAheadBytes + 64 * (kAheadLines - 1);
     uint32_t within = 0;
     while (kAheadBytes > 0 && within < blocks &&
-           first + static_cast<int64_t>(within * blockBytes) + kAheadBytes + 64 * (kAheadLines - 1) <=
-               lastPair) {
+           first + static_cast<int64_t>(within * blockBytes) + kAheadReach <= lastPair) {
         ++within;
     }
     const auto sweep = [&](uint32_t from, uint32_t to, bool inRow) {
@@ -278,7 +279,9 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
                         const int32_t at = kAheadBytes + 64 * line;
                         _mm_prefetch(reinterpret_cast<const char*>(upper + at), _MM_HINT_T0);
                         _mm_prefetch(reinterpret_cast<const char*>(lower + at), _MM_HINT_T0);
-                        if (kChain) _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
+                        if (kChain) {
+                            _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
+                        }
                     }
                 } else if (ahead) {
                     const int32_t at = first + static_cast<int32_t>(b * blockBytes);
