@@ -255,10 +255,10 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     // lines, three), none past the last planned pair: at the 128-bit tiers
     // those under its columns in the rows the next sweep reads; at AVX2
     // those kAheadBytes further on in this sweep's rows (displacements of
-    // its row pointers, no more registers), and where they would lie past
-    // the last pair, the next sweep's first ones. At 1920x1080 to 1280x720
-    // that took 30-35% less time cold and 0-5% hot; the next sweep's rows
-    // under the block, as below AVX2, gained as much cold but cost 2-5% hot.
+    // its row pointers), and where they would lie past the last pair, the
+    // next sweep's first ones. At 1920x1080 to 1280x720 that took 30-35%
+    // less time cold and the same hot; the next sweep's rows under the
+    // block, as below AVX2, gained as much cold but cost 2-5% hot.
     constexpr int32_t kAheadLines = ZELK_HAS_AVX2 ? 3 : 2;
     constexpr int32_t kAheadBytes = ZELK_HAS_AVX2 ? 2048 : 0;
     const bool ahead = rows->ahead[0] != nullptr;
@@ -271,61 +271,57 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
            first + static_cast<int64_t>(within * blockBytes) + kAheadReach <= lastPair) {
         ++within;
     }
-    const auto sweep = [&](uint32_t from, uint32_t to, bool inRow) {
-        for (uint32_t b = from; b < to; ++b) {
-            if ((b & 1) == 0) {
-                if (inRow) {
-                    for (int32_t line = 0; line < kAheadLines; ++line) {
-                        const int32_t at = kAheadBytes + 64 * line;
-                        _mm_prefetch(reinterpret_cast<const char*>(upper + at), _MM_HINT_T0);
-                        _mm_prefetch(reinterpret_cast<const char*>(lower + at), _MM_HINT_T0);
-                        if (kChain) {
-                            _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
-                        }
+    for (uint32_t b = 0; b < blocks; ++b) {
+        if ((b & 1) == 0) {
+            if (b < within) {
+                for (int32_t line = 0; line < kAheadLines; ++line) {
+                    const int32_t at = kAheadBytes + 64 * line;
+                    _mm_prefetch(reinterpret_cast<const char*>(upper + at), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(lower + at), _MM_HINT_T0);
+                    if (kChain) {
+                        _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
                     }
-                } else if (ahead) {
-                    const int32_t at = first + static_cast<int32_t>(b * blockBytes);
-                    const int32_t past = at + kAheadBytes - lastPair;
-                    const int32_t there = kAheadBytes == 0 ? at : past > 0 ? first + past : first;
-                    for (int n = 0; n < 3; ++n) {
-                        if (rows->ahead[n] != nullptr && there <= lastPair) {
-                            PrefetchUnder(rows->ahead[n], there, lastPair, kAheadLines);
-                        }
+                }
+            } else if (ahead) {
+                const int32_t at = first + static_cast<int32_t>(b * blockBytes);
+                const int32_t past = at + kAheadBytes - lastPair;
+                const int32_t there = kAheadBytes == 0 ? at : past > 0 ? first + past : first;
+                for (int n = 0; n < 3; ++n) {
+                    if (rows->ahead[n] != nullptr && there <= lastPair) {
+                        PrefetchUnder(rows->ahead[n], there, lastPair, kAheadLines);
                     }
                 }
             }
-            TapVector out[kCount][kRegisters];
-            for (uint32_t r = 0; r < kRegisters; ++r) {
-                const TapVector top = Pairs<kLayout>(upper, planned, r, masks[r]);
-                const TapVector bottom = Pairs<kLayout>(lower, planned, r, masks[r]);
-                if (kChain) {
-                    const TapVector below = Pairs<kLayout>(next, planned, r, masks[r]);
-                    const TapVector middleFirst = MultiplyAdd(bottom, lowerWeights[0][r]);
-                    const TapVector middleSecond =
-                        kShare ? middleFirst : MultiplyAdd(bottom, upperWeights[1][r]);
-                    const TapVector outer = kShare ? upperWeights[0][r] : lowerWeights[1][r];
-                    out[0][r] =
-                        RoundShift(Add(MultiplyAdd(top, upperWeights[0][r]), middleFirst), k);
-                    out[1][r] = RoundShift(Add(middleSecond, MultiplyAdd(below, outer)), k);
-                } else {
-                    for (uint32_t q = 0; q < kCount; ++q) {
-                        out[q][r] = RoundShift(Add(MultiplyAdd(top, upperWeights[q][r]),
-                                                   MultiplyAdd(bottom, lowerWeights[q][r])),
-                                               k);
-                    }
-                }
-            }
-            for (uint32_t q = 0; q < kCount; ++q) {
-                StoreBlock(dst[q], out[q]);
-                dst[q] += 3 * kBlockColumns;
-            }
-            upper += blockBytes;
-            lower += blockBytes;
-            if (kChain) next += blockBytes;
         }
-    };
-    sweep(0, within, true);
-    sweep(within, blocks, false);
+        TapVector out[kCount][kRegisters];
+        for (uint32_t r = 0; r < kRegisters; ++r) {
+            const TapVector top = Pairs<kLayout>(upper, planned, r, masks[r]);
+            const TapVector bottom = Pairs<kLayout>(lower, planned, r, masks[r]);
+            if (kChain) {
+                const TapVector below = Pairs<kLayout>(next, planned, r, masks[r]);
+                const TapVector middleFirst = MultiplyAdd(bottom, lowerWeights[0][r]);
+                const TapVector middleSecond =
+                    kShare ? middleFirst : MultiplyAdd(bottom, upperWeights[1][r]);
+                const TapVector outer = kShare ? upperWeights[0][r] : lowerWeights[1][r];
+                out[0][r] =
+                    RoundShift(Add(MultiplyAdd(top, upperWeights[0][r]), middleFirst), k);
+                out[1][r] = RoundShift(Add(middleSecond, MultiplyAdd(below, outer)), k);
+            } else {
+                for (uint32_t q = 0; q < kCount; ++q) {
+                    out[q][r] = RoundShift(Add(MultiplyAdd(top, upperWeights[q][r]),
+                                               MultiplyAdd(bottom, lowerWeights[q][r])),
+                                           k);
+                }
+            }
+        }
+        for (uint32_t q = 0; q < kCount; ++q) {
+            StoreBlock(dst[q], out[q]);
+            dst[q] += 3 * kBlockColumns;
+        }
+        upper += blockBytes;
+        lower += blockBytes;
+        if (kChain) next += blockBytes;
+    }
 }
 
 }  // namespace
