@@ -257,8 +257,10 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     // those kAheadBytes further on in this sweep's rows (displacements of
     // its row pointers), and where they would lie past the last pair, the
     // next sweep's first ones. At 1920x1080 to 1280x720 that took 30-35%
-    // less time cold and the same hot; the next sweep's rows under the
-    // block, as below AVX2, gained as much cold but cost 2-5% hot.
+    // less time cold and the same hot (25-40% less cold and 3-5% more hot
+    // in the 32-bit builds, whose block loop its spilled registers make
+    // bound by loads); the next sweep's rows under the block, as below
+    // AVX2, gained as much cold but cost 2-5% hot.
     constexpr int32_t kAheadLines = ZELK_HAS_AVX2 ? 3 : 2;
     constexpr int32_t kAheadBytes = ZELK_HAS_AVX2 ? 2048 : 0;
     const bool ahead = rows->ahead[0] != nullptr;
@@ -303,8 +305,7 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
                 const TapVector middleSecond =
                     kShare ? middleFirst : MultiplyAdd(bottom, upperWeights[1][r]);
                 const TapVector outer = kShare ? upperWeights[0][r] : lowerWeights[1][r];
-                out[0][r] =
-                    RoundShift(Add(MultiplyAdd(top, upperWeights[0][r]), middleFirst), k);
+                out[0][r] = RoundShift(Add(MultiplyAdd(top, upperWeights[0][r]), middleFirst), k);
                 out[1][r] = RoundShift(Add(middleSecond, MultiplyAdd(below, outer)), k);
             } else {
                 for (uint32_t q = 0; q < kCount; ++q) {
