@@ -358,16 +358,17 @@ VERTICAL_OPS = {"multiply": 2, "shuffle": 1, "add": 2}     # vpmulhw, vpmulhrsw;
 LOOP_OPS = {
     # fixed-tap chain block, 16 columns of two rows: 18 window loads, 9
     # blends, 9 vpshufb, 9 vpmaddubsw, 6 vpaddw, 6 vpmulhrsw, 4 vpackuswb,
-    # 2 vpermq, two weight operands from the stack, 4 stores
-    "loop_tap_chain_blocks": {"multiply": 15, "shuffle": 15, "add": 15, "load": 20, "store": 4},
+    # 2 vpermq, two weight operands from the stack, 4 stores, and every
+    # other block 9 prefetches (a load each)
+    "loop_tap_chain_blocks": {"multiply": 15, "shuffle": 15, "add": 15, "load": 24.5, "store": 4},
     # window-pass register, 16 values: 2 window loads, a blend, vpshufb, two
     # vpmaddubsw, vpmulhrsw, vpaddw, one store
     "loop_window_registers": {"multiply": 3, "shuffle": 1, "add": 2, "load": 2, "store": 1},
     # horizontal-pass block, 16 columns (the columns after the planned blocks)
     "loop_horizontal_blocks": {"multiply": 9, "shuffle": 13, "add": 9, "load": 21, "store": 3},
-    # vertical-pass step, 64 values: 8 row loads, 4 vpsubw, 4 vpmulhw, 4
-    # vpaddw, 4 vpmulhrsw, 2 vpackuswb, 2 vpermq, 2 stores
-    "loop_vertical_steps": {"multiply": 8, "shuffle": 4, "add": 8, "load": 8, "store": 2},
+    # vertical-pass step, 64 values: 8 row loads, a prefetch, 4 vpsubw, 4
+    # vpmulhw, 4 vpaddw, 4 vpmulhrsw, 2 vpackuswb, 2 vpermq, 2 stores
+    "loop_vertical_steps": {"multiply": 8, "shuffle": 4, "add": 8, "load": 9, "store": 2},
 }
 PORTS = ("multiply", "shuffle", "multiply_shuffle", "add", "load", "store")
 
@@ -486,7 +487,7 @@ def write_compute_limit(w, jobs, ctx, runs):
              "loop_horizontal_blocks": "horizontal pass block (16 columns)",
              "loop_vertical_steps": "vertical pass step (64 values)"}
     for loop, ops in LOOP_OPS.items():
-        w("| %s | %d | %d | %d | %d | %d |\n" % (names[loop], ops["multiply"], ops["shuffle"],
+        w("| %s | %g | %g | %g | %g | %g |\n" % (names[loop], ops["multiply"], ops["shuffle"],
                                                ops["add"], ops["load"], ops["store"]))
     measured = [port_throughput(r["context"]) for r in runs]
     measured = [m for m in measured if m]

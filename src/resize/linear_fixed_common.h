@@ -113,15 +113,17 @@ static inline __m128i Block8Values(const Block8Pairs& p, int g, __m128i e) {
     return HorizontalValues(ShufflePairs(p.x[g], p.x[g + 1], g), e);
 }
 
-#if !ZELK_HAS_AVX2
-// Two lines of a later row under a block's columns (from its first pair at
-// byte offset at), none past lastPair, the row's last pair that pass reads.
-static inline void PrefetchUnder(const uint8_t* row, int32_t at, int32_t lastPair) {
-    const int32_t far = at + 64 < lastPair ? at + 64 : lastPair;
+// Lines of a later row under a block's columns (from its first pair at byte
+// offset at; two, or the given count), none past lastPair, the row's last
+// pair that pass reads.
+static inline void PrefetchUnder(const uint8_t* row, int32_t at, int32_t lastPair,
+                                 int32_t lines = 2) {
     _mm_prefetch(reinterpret_cast<const char*>(row + at), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(row + far), _MM_HINT_T0);
+    for (int32_t k = 1; k < lines; ++k) {
+        const int32_t line = at + 64 * k < lastPair ? at + 64 * k : lastPair;
+        _mm_prefetch(reinterpret_cast<const char*>(row + line), _MM_HINT_T0);
+    }
 }
-#endif
 
 // The vertical blend in one form for every weight, for rows that share
 // d = T - B: byte = (base + pmulhw(d, k) + 32) >> 6, where

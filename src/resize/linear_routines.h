@@ -92,7 +92,7 @@ struct LinearTapPlan {
 // source rows `upper` and `lower`, or a chain (`next` not null, count 2):
 // the first row on upper and lower, the second on lower and next. weight
 // holds each row's e, the weight of its lower source row. ahead (or all
-// null): the next sweep's source rows, which the 128-bit tiers prefetch.
+// null): the next sweep's source rows, which the kernel prefetches.
 constexpr uint32_t kLinearTapRowsMax = 4;
 
 struct LinearTapRows {
@@ -123,7 +123,7 @@ struct LinearTapRows {
                                 const int16_t* channelWeights, const uint8_t* aheadRow);        \
     /* Two Q6 row buffers into count destination bytes. At the tiers below AVX the row     */   \
     /* buffers must be 16-byte aligned. ahead (or null) is a destination row a later call  */   \
-    /* writes as many bytes of: the 128-bit tiers prefetch its lines.                      */   \
+    /* writes as many bytes of, whose lines the kernel prefetches.                         */   \
     void LinearVerticalPass(uint8_t* dst, uint32_t count, int16_t weight, const int16_t* upper, \
                             const int16_t* lower, const uint8_t* ahead);                        \
     /* n pixels of a twofold reduction in both directions (every weight one half), from    */   \
@@ -197,10 +197,12 @@ struct LinearWindowPlan {
 // Doubles the planned columns' channel weights where none is 16384.
 void PlanLinearWindows(const int32_t* columnOffsets, uint32_t n, int64_t rowBytes,
                        int16_t* channelWeights, LinearWindowPlan* plan);
-// The plan's blocks of one source row into a Q6 row buffer.
+// The plan's blocks of one source row into a Q6 row buffer. aheadRow (or
+// null) is the source row a later pass reads, whose lines under the blocks
+// it prefetches.
 void LinearHorizontalWindowsC3(const uint8_t* row, const int32_t* columnOffsets,
                                const LinearWindowPlan* plan, const int16_t* channelWeights,
-                               int16_t* out);
+                               int16_t* out, const uint8_t* aheadRow);
 
 // Destination rows that share one pair of source rows, neither of which a
 // row buffer holds yet, written in one sweep over the plan's blocks: each

@@ -44,7 +44,7 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
     const uint32_t done = plan.windows->blocks * plan.windows->blockColumns;
     if (done > 0) {
         avx2::LinearHorizontalWindowsC3(row, plan.columnOffsets, plan.windows, plan.channelWeights,
-                                        out);
+                                        out, aheadRow);
     }
     LinearHorizontalPassC3(row, plan.width - done, plan.columnOffsets + done,
                            plan.hWeights + 2 * static_cast<size_t>(done),
@@ -59,7 +59,7 @@ static inline void HorizontalPass(const LinearRowsPlan& plan, int64_t rowOffset,
 
 // Region row i from the two row buffers. The fixed-point kernels get
 // region row i + 1, which the next row's pass writes, to prefetch its
-// lines (the 128-bit tiers do).
+// lines.
 static inline void VerticalPassOfRow(const LinearRowsPlan& plan, int32_t i,
                                      const LinearSample* upper, const LinearSample* lower) {
     uint8_t* out = OffsetBy(plan.dst, static_cast<int64_t>(plan.dstStep) * i);
@@ -389,7 +389,10 @@ static void ResizeLinearRowsFused(const LinearRowsPlan& plan) {
             int16_t* swap = upper;
             upper = lower;
             lower = swap;
-            HorizontalPass(plan, r + step, lower, nullptr);
+            // The next group's pass reads the row below, when it starts on
+            // this group's lower row.
+            HorizontalPass(plan, r + step, lower,
+                           keep ? OffsetBy(plan.origin, r + 2 * step) : nullptr);
             for (uint32_t q = 0; q < count; ++q) VerticalPassOfRow(plan, i + q, upper, lower);
         } else {
             avx2::LinearFusedRows rows;

@@ -294,22 +294,51 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     const uint8_t* lower = rows->lower + first;
     const uint8_t* next = kChain ? rows->next + first : nullptr;
     const uint32_t blocks = plan->blocks;
-#if !ZELK_HAS_AVX2
-    // As the horizontal pass does: every other block prefetches two lines
-    // of each row the next sweep reads, under its columns, none past the
-    // last planned pair.
+    // Every other block prefetches as many lines of each row as two blocks
+    // read (at 3:2 72 source bytes at the 128-bit tiers, 144 at AVX2: two
+    // lines, three), none past the last planned pair: at the 128-bit tiers
+    // those under its columns in the rows the next sweep reads; at AVX2
+    // those kAheadBytes further on in this sweep's rows (displacements of
+    // its row pointers), and where they would lie past the last pair, the
+    // next sweep's first ones. At 1920x1080 to 1280x720 that took 30-35%
+    // less time cold and the same hot (25-40% less cold and 3-5% more hot
+    // in the 32-bit builds, whose block loop its spilled registers make
+    // bound by loads); the next sweep's rows under the block, as below
+    // AVX2, gained as much cold but cost 2-5% hot.
+    constexpr int32_t kAheadLines = ZELK_HAS_AVX2 ? 3 : 2;
+    constexpr int32_t kAheadBytes = ZELK_HAS_AVX2 ? 2048 : 0;
     const bool ahead = rows->ahead[0] != nullptr;
-    const int32_t lastPair = LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
-#endif
+    const int32_t lastPair =
+        LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
+    // Blocks whose lines kAheadBytes on lie at or before the last pair.
+    constexpr int32_t kAheadReach = kAheadBytes + 64 * (kAheadLines - 1);
+    uint32_t within = 0;
+    while (kAheadBytes > 0 && within < blocks &&
+           first + static_cast<int64_t>(within * blockBytes) + kAheadReach <= lastPair) {
+        ++within;
+    }
     for (uint32_t b = 0; b < blocks; ++b) {
-#if !ZELK_HAS_AVX2
-        if (ahead && (b & 1) == 0) {
-            const int32_t at = first + static_cast<int32_t>(b * blockBytes);
-            for (int n = 0; n < 3; ++n) {
-                if (rows->ahead[n] != nullptr) PrefetchUnder(rows->ahead[n], at, lastPair);
+        if ((b & 1) == 0) {
+            if (b < within) {
+                for (int32_t line = 0; line < kAheadLines; ++line) {
+                    const int32_t at = kAheadBytes + 64 * line;
+                    _mm_prefetch(reinterpret_cast<const char*>(upper + at), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(lower + at), _MM_HINT_T0);
+                    if (kChain) {
+                        _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
+                    }
+                }
+            } else if (ahead) {
+                const int32_t at = first + static_cast<int32_t>(b * blockBytes);
+                const int32_t past = at + kAheadBytes - lastPair;
+                const int32_t there = kAheadBytes == 0 ? at : past > 0 ? first + past : first;
+                for (int n = 0; n < 3; ++n) {
+                    if (rows->ahead[n] != nullptr && there <= lastPair) {
+                        PrefetchUnder(rows->ahead[n], there, lastPair, kAheadLines);
+                    }
+                }
             }
         }
-#endif
         TapVector out[kCount][kRegisters];
         for (uint32_t r = 0; r < kRegisters; ++r) {
             const TapVector top = Pairs<kLayout>(upper, planned, r, masks[r]);

@@ -109,7 +109,7 @@ TEST_P(WindowKernels, HorizontalPassOverThePlannedBlocks) {
         GuardedBlock out(2 * w.values, side);
         int16_t* values = reinterpret_cast<int16_t*>(out.data());
         avx2::LinearHorizontalWindowsC3(row.block.data(), w.offsets.data(), &w.plan,
-                                        w.channelWeights.data(), values);
+                                        w.channelWeights.data(), values, nullptr);
         for (uint32_t m = 0; m < w.values; ++m) {
             ASSERT_EQ(values[m], HorizontalValue(w, row.block.data(), m)) << "value " << m;
         }
