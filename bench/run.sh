@@ -45,15 +45,12 @@ done
 export WINEPREFIX="$root/build/bench-windows-x86/wine-prefix" WINEDEBUG=-all DISPLAY= \
   WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 # Wine's server started now, off the pinned core (one started by the first
-# pinned call would share that core with the timer), and kept for the runs.
-# The server (and the services wineboot starts) outlive this script's
-# commands, so they get no pipe of ours: a caller reading our output would
-# wait for them.
+# pinned call would share that core with the timer), and kept for the runs:
+# the tests' prefix set-up, which keeps one server and the prefix's
+# services running until `wineserver -k`.
 wineserver -k 2>/dev/null || true
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
+cmake -DWINE=wine -P tests/windows/wine_boot.cmake
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot --init </dev/null >/dev/null 2>&1 || true
 
 cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 min_time="${ZELK_BENCH_MIN_TIME:-0.05}"

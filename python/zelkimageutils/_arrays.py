@@ -2,12 +2,12 @@
 row step in bytes, checked before any call so that nothing reaches the
 library that could make it read or write outside the arrays."""
 import operator
-from typing import Any, Optional, Sequence, Tuple
+from typing import Any, Hashable, Optional, Sequence, Set, Tuple
 
 import numpy as np
 
 INT32_MAX = 2**31 - 1
-_UINT8 = np.dtype(np.uint8)
+UINT8 = np.dtype(np.uint8)
 # The conversions write a large result past the caches, which halves the
 # time of a 4K frame, only where it starts on a 32-byte boundary; numpy
 # aligns its arrays to 16 bytes.
@@ -18,11 +18,24 @@ def as_uint8_array(value: Any, name: str, ndim: int, shape_text: str) -> np.ndar
     """`value` (an ndarray, or anything numpy.asarray takes) as a uint8 array
     of `ndim` dimensions; TypeError otherwise."""
     array = value if isinstance(value, np.ndarray) else np.asarray(value)
-    if array.dtype != _UINT8:
+    if array.dtype != UINT8:
         raise TypeError("%s must be an array of uint8, not %s" % (name, array.dtype))
     if array.ndim != ndim:
         raise TypeError("%s must have the shape %s, not %s" % (name, shape_text, array.shape))
     return array
+
+
+# How many call shapes remember_checked keeps: a batch repeats a few, and a
+# program that makes ever new ones must not grow without bound.
+_CHECKED_MOST = 4096
+
+
+def remember_checked(checked: Set[Hashable], key: Hashable) -> None:
+    """Adds `key`, a call shape that passed every check, to `checked`, so
+    that the next call of that shape may skip the checks."""
+    if len(checked) >= _CHECKED_MOST:
+        checked.clear()
+    checked.add(key)
 
 
 def check_side(value: int, name: str, least: int = 1) -> None:
@@ -76,9 +89,9 @@ def _whole(value: Any) -> int:
 def new_image(height: int, width: int, aligned: bool) -> np.ndarray:
     """A height x width x 3 array, starting on a cache line if `aligned`."""
     if not aligned:
-        return np.empty((height, width, 3), _UINT8)
+        return np.empty((height, width, 3), UINT8)
     size = 3 * height * width
-    block = np.empty(size + _CACHE_LINE - 1, _UINT8)
+    block = np.empty(size + _CACHE_LINE - 1, UINT8)
     start = -block.ctypes.data % _CACHE_LINE
     return block[start:start + size].reshape(height, width, 3)
 
@@ -101,7 +114,7 @@ def destination(out: Optional[np.ndarray], written: Tuple[int, int],
         return array, array, 3 * width
     if not isinstance(out, np.ndarray):
         raise TypeError("out must be a numpy array, not %s" % type(out).__name__)
-    if out.dtype != _UINT8:
+    if out.dtype != UINT8:
         raise TypeError("out must be an array of uint8, not %s" % out.dtype)
     if out.ndim != 3 or out.shape[2] != 3:
         raise TypeError("out must have the shape (height, width, 3), not %s" % (out.shape,))

@@ -11,12 +11,11 @@ from ._errors import LibraryError, OddSizeWarning
 
 Planes = Tuple[np.ndarray, np.ndarray, np.ndarray]
 
-_UINT8 = np.dtype(np.uint8)
+_UINT8 = _arrays.UINT8
 # Packed (height * 3 / 2) x width frames whose shape passed every check, by
 # (rows, width): a video's frames repeat one shape, so such a frame skips
-# the checks (see _convert()). Bounded, for a program of ever new shapes.
+# the checks (see _convert()).
 _CHECKED_FRAMES: Set[Tuple[int, int]] = set()
-_CHECKED_MOST = 4096
 
 
 def _chroma_shape(width: int, height: int) -> Tuple[int, int]:
@@ -93,6 +92,10 @@ def _frame_planes(y: Any, u: Any, v: Any, size: Any) -> Tuple[Planes, int, int]:
     return _stacked_frame(frame)
 
 
+def _refused(function: Any, width: int, height: int) -> LibraryError:
+    return LibraryError("%s returned 0 for %dx%d" % (function.__name__, width, height))
+
+
 def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
              out: Optional[np.ndarray]) -> npt.NDArray[np.uint8]:
     # The common call, a new result from a packed stacked frame of a shape
@@ -110,8 +113,7 @@ def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
             if function(_native.Planes(luma, chroma, chroma + width * height // 4),
                         _native.Steps(width, width // 2, width // 2), target.ctypes.data,
                         3 * width, width, height) != 1:
-                raise LibraryError("%s returned 0 for %dx%d" % (function.__name__, width,
-                                                                height))
+                raise _refused(function, width, height)
             return target
     planes, width, height = _frame_planes(y, u, v, size)
     if width < 2 or height < 2:
@@ -126,9 +128,7 @@ def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
                       % (width, height, even_width, even_height), OddSizeWarning, stacklevel=3)
     if (u is None and size is None and type(y) is np.ndarray and y.ndim == 2
             and (even_width, even_height) == (width, height)):
-        if len(_CHECKED_FRAMES) >= _CHECKED_MOST:
-            _CHECKED_FRAMES.clear()
-        _CHECKED_FRAMES.add(y.shape)
+        _arrays.remember_checked(_CHECKED_FRAMES, y.shape)
     rows = [_arrays.readable_rows(plane, 1) for plane in planes]
     result, target, target_step = _arrays.destination(
         out, (even_height, even_width), ((even_height, even_width), (height, width)),
@@ -138,8 +138,7 @@ def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
     if function(_native.Planes(*(_arrays.address(plane) for plane, _ in rows)),
                 _native.Steps(*(step for _, step in rows)), _arrays.address(target),
                 target_step, even_width, even_height) != 1:
-        raise LibraryError("%s returned 0 for %dx%d" % (function.__name__, even_width,
-                                                        even_height))
+        raise _refused(function, even_width, even_height)
     return _arrays.copy_back(result, target)
 
 

@@ -20,13 +20,11 @@ _LIMIT = 2**31
 _FAR_INSIDE = 2**23
 
 
-_UINT8 = np.dtype(np.uint8)
+_UINT8 = _arrays.UINT8
 # Calls whose sizes passed every check, by (method, antialias, source width
 # and height, width, height): the checks depend on nothing else, and a batch
-# repeats a few sizes, so such a call skips them (see resize()). Bounded,
-# for a program that resizes to ever new sizes.
+# repeats a few sizes, so such a call skips them (see resize()).
 _CHECKED: Set[Tuple[str, bool, int, int, int, int]] = set()
-_CHECKED_MOST = 4096
 
 
 def _align32(n: int) -> int:
@@ -184,10 +182,9 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
     _arrays.check_side(src_height, "image height")
     _arrays.check_row_bytes(3 * src_width)
     _check_sizes(bilinear, (src_width, src_height), (width, height))
-    if len(_CHECKED) >= _CHECKED_MOST:
-        _CHECKED.clear()
     if type(antialias) is bool:
-        _CHECKED.add((method, antialias, src_width, src_height, width, height))
+        _arrays.remember_checked(_CHECKED, (method, antialias, src_width, src_height, width,
+                                            height))
     source, step = _arrays.readable_rows(source, 3)
     result, target, target_step = _arrays.destination(out, (height, width), ((height, width),),
                                                       (source,))
