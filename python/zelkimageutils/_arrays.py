@@ -1,6 +1,7 @@
 """numpy arrays as the library sees images: a pointer to row 0 and a signed
 row step in bytes, checked before any call so that nothing reaches the
 library that could make it read or write outside the arrays."""
+import ctypes
 import operator
 from typing import Any, Hashable, Optional, Sequence, Set, Tuple
 
@@ -92,7 +93,7 @@ def new_image(height: int, width: int, aligned: bool) -> np.ndarray:
         return np.empty((height, width, 3), UINT8)
     size = 3 * height * width
     block = np.empty(size + _CACHE_LINE - 1, UINT8)
-    start = -block.ctypes.data % _CACHE_LINE
+    start = -packed_address(block) % _CACHE_LINE
     return block[start:start + size].reshape(height, width, 3)
 
 
@@ -141,6 +142,27 @@ def copy_back(result: np.ndarray, target: np.ndarray) -> np.ndarray:
     return result
 
 
+# A one-byte ctypes view of an array's buffer gives its address about three
+# times sooner than ``array.ctypes``, which builds a helper object per call;
+# with several threads that time holds the interpreter's lock. The buffer
+# protocol lends only writeable arrays contiguous in memory order.
+_FIRST_BYTE = ctypes.c_char.from_buffer
+_ADDRESS_OF = ctypes.addressof
+
+
 def address(array: np.ndarray) -> int:
     """Address of the array's first element (row 0, column 0)."""
-    return array.ctypes.data
+    try:
+        return _ADDRESS_OF(_FIRST_BYTE(array))
+    except (TypeError, ValueError):
+        # Read-only, empty, or not contiguous (a bottom-up view, say).
+        return array.ctypes.data
+
+
+def packed_address(array: np.ndarray) -> int:
+    """address() of an array known to be contiguous and not empty: only a
+    read-only one takes the slower way."""
+    try:
+        return _ADDRESS_OF(_FIRST_BYTE(array))
+    except TypeError:
+        return array.ctypes.data

@@ -107,11 +107,12 @@ def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
         rows, width = y.shape
         if y.strides == (width, 1):
             height = rows // 3 * 2
-            luma = y.ctypes.data
+            luma = _arrays.packed_address(y)
             chroma = luma + width * height
             target = _arrays.new_image(height, width, True)
             if function(_native.Planes(luma, chroma, chroma + width * height // 4),
-                        _native.Steps(width, width // 2, width // 2), target.ctypes.data,
+                        _native.Steps(width, width // 2, width // 2),
+                        _arrays.packed_address(target),
                         3 * width, width, height) != 1:
                 raise _refused(function, width, height)
             return target

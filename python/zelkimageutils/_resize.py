@@ -21,6 +21,7 @@ _FAR_INSIDE = 2**23
 
 
 _UINT8 = _arrays.UINT8
+_packed_address = _arrays.packed_address
 # Calls whose sizes passed every check, by (method, antialias, source width
 # and height, width, height): the checks depend on nothing else, and a batch
 # repeats a few sizes, so such a call skips them (see resize()).
@@ -163,7 +164,9 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
                     _antialiased(image, step, target, 3 * width)
                     return target
                 function = _native.resize_linear if method == "bilinear" else _native.resize_nearest
-                if function(image.ctypes.data, step, src_width, src_height, target.ctypes.data,
+                source = (_packed_address(image) if step == 3 * src_width
+                          else image.ctypes.data)
+                if function(source, step, src_width, src_height, _packed_address(target),
                             3 * width, width, height) != 1:
                     raise _refused(function, src_width, src_height, width, height)
                 return target

@@ -34,8 +34,12 @@ def test_every_frame_form_equals_the_export(rng, exports, order, convert, size):
     y, u, v = random_frame(rng, *size)
     expected = exports.convert(y, u, v, order)
     width, height = size
-    # The stacked frame twice: the second call's shape has passed the checks.
+    # The stacked frame twice: the second call's shape has passed the checks;
+    # then read-only, which the fast path addresses another way.
+    read_only = stacked(y, u, v)
+    read_only.setflags(write=False)
     for result in (convert(y, u, v), convert(stacked(y, u, v)), convert(stacked(y, u, v)),
+                   convert(read_only),
                    convert(padded(stacked(y, u, v), 7)), convert(flat(y, u, v), size=size),
                    convert(flat(y, u, v).tobytes(), size=size)):
         assert result.shape == (height, width, 3)

@@ -264,7 +264,8 @@ def test_repeated_sizes_give_the_same_bytes_on_every_layout(rng):
     image = rng.integers(0, 256, (37, 41, 3), np.uint8)
     for method in ("bilinear", "nearest"):
         first = zelk.resize(image, (29, 53), method=method)
-        for view in (image, image[::-1], image[:, ::-1], np.asfortranarray(image)):
+        for view in (image, image[::-1], image[:, ::-1], np.asfortranarray(image),
+                     read_only(image)):
             again = zelk.resize(view, (29, 53), method=method)
             assert np.array_equal(again, zelk.resize(np.ascontiguousarray(view), (29, 53),
                                                      method=method))
