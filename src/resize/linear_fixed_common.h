@@ -115,8 +115,10 @@ static inline __m128i Block8Values(const Block8Pairs& p, int g, __m128i e) {
 
 // Lines of a later row under a block's columns (from its first pair at byte
 // offset at; two, or the given count), none past lastPair, the row's last
-// pair that pass reads.
-static inline void PrefetchUnder(const uint8_t* row, int32_t at, int32_t lastPair,
+// pair that pass reads. Always inlined: GCC's interprocedural pass takes a
+// function that only prefetches for one without side effects and drops its
+// calls.
+static inline __attribute__((always_inline)) void PrefetchUnder(const uint8_t* row, int32_t at, int32_t lastPair,
                                  int32_t lines = 2) {
     _mm_prefetch(reinterpret_cast<const char*>(row + at), _MM_HINT_T0);
     for (int32_t k = 1; k < lines; ++k) {

@@ -255,6 +255,70 @@ static inline int16_t RowTap(const LinearTapPlan* plan, int16_t e) {
     return static_cast<int16_t>(e / (kLinearWeightOne / static_cast<int32_t>(plan->rowUnit)));
 }
 
+// Every other block of a sweep prefetches as many lines of each row as two
+// blocks read (at 3:2 72 source bytes at the 128-bit tiers, 144 at AVX2:
+// two lines, three), none past the last planned pair: at the 128-bit tiers
+// those under its columns in the rows the next sweep reads; at AVX2 those
+// kAheadBytes further on in this sweep's rows (displacements of its row
+// pointers), and where they would lie past the last pair, the next sweep's
+// first ones. At 1920x1080 to 1280x720 that took 30-35% less time cold and
+// the same hot (25-40% less cold and 3-5% more hot in the 32-bit builds,
+// whose block loop its spilled registers make bound by loads); the next
+// sweep's rows under the block, as below AVX2, gained as much cold but cost
+// 2-5% hot.
+constexpr int32_t kAheadLines = ZELK_HAS_AVX2 ? 3 : 2;
+constexpr int32_t kAheadBytes = ZELK_HAS_AVX2 ? 2048 : 0;
+// The lines kAheadBytes on span this many bytes past a block's start.
+constexpr int32_t kAheadReach = kAheadBytes + 64 * (kAheadLines - 1);
+
+struct SweepAhead {
+    int32_t first;     // the sweep's first pair, as an offset into its rows
+    int32_t lastPair;  // its last planned pair
+    uint32_t within;   // blocks whose lines kAheadBytes on lie at or before lastPair
+    bool nextSweep;    // the rows the next sweep reads are known
+};
+
+SweepAhead PlanSweepAhead(const int32_t* columnOffsets, uint32_t blocks, size_t blockBytes,
+                          const LinearTapRows* rows) {
+    SweepAhead ahead;
+    ahead.first = LoadInt32(columnOffsets);
+    ahead.lastPair = LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
+    ahead.nextSweep = rows->ahead[0] != nullptr;
+    ahead.within = 0;
+    while (kAheadBytes > 0 && ahead.within < blocks &&
+           ahead.first + static_cast<int64_t>(ahead.within * blockBytes) + kAheadReach <=
+               ahead.lastPair) {
+        ++ahead.within;
+    }
+    return ahead;
+}
+
+// The prefetches before block b (an even one) of a sweep whose rows' block
+// starts are upper, lower and, in a chain (kChain), next. Always inlined,
+// for the reason PrefetchUnder is.
+template <bool kChain>
+inline __attribute__((always_inline)) void PrefetchAhead(const SweepAhead& ahead, uint32_t b, size_t blockBytes,
+                          const uint8_t* upper, const uint8_t* lower, const uint8_t* next,
+                          const LinearTapRows* rows) {
+    if (b < ahead.within) {
+        for (int32_t line = 0; line < kAheadLines; ++line) {
+            const int32_t at = kAheadBytes + 64 * line;
+            _mm_prefetch(reinterpret_cast<const char*>(upper + at), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(lower + at), _MM_HINT_T0);
+            if (kChain) _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
+        }
+    } else if (ahead.nextSweep) {
+        const int32_t at = ahead.first + static_cast<int32_t>(b * blockBytes);
+        const int32_t past = at + kAheadBytes - ahead.lastPair;
+        const int32_t there = kAheadBytes == 0 ? at : past > 0 ? ahead.first + past : ahead.first;
+        for (int n = 0; n < 3; ++n) {
+            if (rows->ahead[n] != nullptr && there <= ahead.lastPair) {
+                PrefetchUnder(rows->ahead[n], there, ahead.lastPair, kAheadLines);
+            }
+        }
+    }
+}
+
 // The blocks of one sweep: kCount rows on one pair of source rows, or a
 // chain (kChain, two rows on three source rows). kShare: the chain's two
 // rows weigh its middle row alike (v0 + v1 = V, as at 3:2), and so its outer
@@ -294,51 +358,9 @@ void TapBlocks(const int32_t* columnOffsets, const LinearTapPlan* plan, const Li
     const uint8_t* lower = rows->lower + first;
     const uint8_t* next = kChain ? rows->next + first : nullptr;
     const uint32_t blocks = plan->blocks;
-    // Every other block prefetches as many lines of each row as two blocks
-    // read (at 3:2 72 source bytes at the 128-bit tiers, 144 at AVX2: two
-    // lines, three), none past the last planned pair: at the 128-bit tiers
-    // those under its columns in the rows the next sweep reads; at AVX2
-    // those kAheadBytes further on in this sweep's rows (displacements of
-    // its row pointers), and where they would lie past the last pair, the
-    // next sweep's first ones. At 1920x1080 to 1280x720 that took 30-35%
-    // less time cold and the same hot (25-40% less cold and 3-5% more hot
-    // in the 32-bit builds, whose block loop its spilled registers make
-    // bound by loads); the next sweep's rows under the block, as below
-    // AVX2, gained as much cold but cost 2-5% hot.
-    constexpr int32_t kAheadLines = ZELK_HAS_AVX2 ? 3 : 2;
-    constexpr int32_t kAheadBytes = ZELK_HAS_AVX2 ? 2048 : 0;
-    const bool ahead = rows->ahead[0] != nullptr;
-    const int32_t lastPair =
-        LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(blocks) - 1);
-    // Blocks whose lines kAheadBytes on lie at or before the last pair.
-    constexpr int32_t kAheadReach = kAheadBytes + 64 * (kAheadLines - 1);
-    uint32_t within = 0;
-    while (kAheadBytes > 0 && within < blocks &&
-           first + static_cast<int64_t>(within * blockBytes) + kAheadReach <= lastPair) {
-        ++within;
-    }
+    const SweepAhead ahead = PlanSweepAhead(columnOffsets, blocks, blockBytes, rows);
     for (uint32_t b = 0; b < blocks; ++b) {
-        if ((b & 1) == 0) {
-            if (b < within) {
-                for (int32_t line = 0; line < kAheadLines; ++line) {
-                    const int32_t at = kAheadBytes + 64 * line;
-                    _mm_prefetch(reinterpret_cast<const char*>(upper + at), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(lower + at), _MM_HINT_T0);
-                    if (kChain) {
-                        _mm_prefetch(reinterpret_cast<const char*>(next + at), _MM_HINT_T0);
-                    }
-                }
-            } else if (ahead) {
-                const int32_t at = first + static_cast<int32_t>(b * blockBytes);
-                const int32_t past = at + kAheadBytes - lastPair;
-                const int32_t there = kAheadBytes == 0 ? at : past > 0 ? first + past : first;
-                for (int n = 0; n < 3; ++n) {
-                    if (rows->ahead[n] != nullptr && there <= lastPair) {
-                        PrefetchUnder(rows->ahead[n], there, lastPair, kAheadLines);
-                    }
-                }
-            }
-        }
+        if ((b & 1) == 0) PrefetchAhead<kChain>(ahead, b, blockBytes, upper, lower, next, rows);
         TapVector out[kCount][kRegisters];
         for (uint32_t r = 0; r < kRegisters; ++r) {
             const TapVector top = Pairs<kLayout>(upper, planned, r, masks[r]);
@@ -420,23 +442,12 @@ void TapChainThreeToTwo(const int32_t* columnOffsets, const LinearTapPlan* plan,
     const uint8_t* upper = rows->upper + start;
     const uint8_t* lower = rows->lower + start;
     const uint8_t* next = rows->next + start;
-    const uint8_t* const end = upper + static_cast<size_t>(plan->blocks) * kThreeToTwo.blockBytes;
-#if !ZELK_HAS_AVX2
-    const bool ahead = rows->ahead[0] != nullptr;
-    const int32_t lastPair =
-        LoadInt32(columnOffsets + kBlockColumns * static_cast<size_t>(plan->blocks) - 1);
-    bool even = true;
-#endif
-    while (upper != end) {
-#if !ZELK_HAS_AVX2
-        if (ahead && even) {
-            const int32_t at = static_cast<int32_t>(upper - rows->upper);
-            for (int n = 0; n < 3; ++n) {
-                if (rows->ahead[n] != nullptr) PrefetchUnder(rows->ahead[n], at, lastPair);
-            }
+    const uint32_t blocks = plan->blocks;
+    const SweepAhead ahead = PlanSweepAhead(columnOffsets, blocks, kThreeToTwo.blockBytes, rows);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        if ((b & 1) == 0) {
+            PrefetchAhead<true>(ahead, b, kThreeToTwo.blockBytes, upper, lower, next, rows);
         }
-        even = !even;
-#endif
         TapVector top[kLinearTapRegisters];
         TapVector bottom[kLinearTapRegisters];
         for (uint32_t r = 0; r < kLinearTapRegisters; ++r) {
