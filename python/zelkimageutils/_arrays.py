@@ -159,6 +159,14 @@ def address(array: np.ndarray) -> int:
         return array.ctypes.data
 
 
+def writeable_address(array: np.ndarray) -> Optional[int]:
+    """address() of a contiguous, non-empty array, or None if it is read-only."""
+    try:
+        return _ADDRESS_OF(_FIRST_BYTE(array))
+    except TypeError:
+        return None
+
+
 def packed_address(array: np.ndarray) -> int:
     """address() of an array known to be contiguous and not empty: only a
     read-only one takes the slower way."""

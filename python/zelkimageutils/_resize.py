@@ -102,6 +102,51 @@ def _antialiased(source: np.ndarray, step: int, target: np.ndarray, target_step:
           target_step)
 
 
+def _checked_call(image: Any, size: Any, method: Any, antialias: Any,
+                  out: Any) -> Optional[np.ndarray]:
+    """The common call in as few steps as it takes, or None for resize() to
+    take its full path: a packed-row ndarray at sizes already checked, into
+    a new array or into a packed, writeable `out` apart from the image. With
+    several threads every step here holds the interpreter's lock while the
+    others wait for it."""
+    if not (type(antialias) is bool and type(image) is np.ndarray and type(size) is tuple
+            and image.dtype is _UINT8 and image.ndim == 3):
+        return None
+    src_height, src_width, channels = image.shape
+    step, pixel, channel = image.strides
+    if not (channels == 3 and pixel == 3 and channel == 1 and src_height > 1
+            and -_LIMIT <= step < _LIMIT and len(size) == 2):
+        return None
+    width, height = size
+    if not (type(width) is int and type(height) is int and type(method) is str
+            and (method, antialias, src_width, src_height, width, height) in _CHECKED):
+        return None
+    source = _packed_address(image) if step == 3 * src_width else image.ctypes.data
+    if out is None:
+        target = np.empty((height, width, 3), _UINT8)
+        destination = _packed_address(target)
+    else:
+        if not (type(out) is np.ndarray and out.dtype is _UINT8
+                and out.shape == (height, width, 3) and out.strides == (3 * width, 3, 1)):
+            return None
+        destination = _arrays.writeable_address(out)
+        # Read-only, or sharing bytes with the image: the full path says
+        # so, or writes through a temporary.
+        lowest = source + min(step, 0) * (src_height - 1)
+        end = source + max(step, 0) * (src_height - 1) + 3 * src_width
+        if destination is None or (destination < end and lowest < destination + 3 * width * height):
+            return None
+        target = out
+    if antialias:
+        _antialiased(image, step, target, 3 * width)
+        return target
+    function = _native.resize_linear if method == "bilinear" else _native.resize_nearest
+    if function(source, step, src_width, src_height, destination, 3 * width, width,
+                height) != 1:
+        raise _refused(function, src_width, src_height, width, height)
+    return target
+
+
 def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "bilinear",
            antialias: bool = False,
            out: Optional[npt.NDArray[np.uint8]] = None) -> npt.NDArray[np.uint8]:
@@ -146,30 +191,9 @@ def resize(image: npt.ArrayLike, size: Tuple[int, int], *, method: str = "biline
     read-only. LibraryError: the library itself returned 0 (it could not
     allocate its working memory).
     """
-    # The common call, a new result from a packed-row ndarray at sizes
-    # already checked, in as few steps as it takes: with several threads
-    # every step here holds the interpreter's lock while the others wait
-    # for it. Anything else takes the full path below.
-    if (out is None and type(antialias) is bool and type(image) is np.ndarray
-            and type(size) is tuple and image.dtype is _UINT8 and image.ndim == 3):
-        src_height, src_width, channels = image.shape
-        step, pixel, channel = image.strides
-        if (channels == 3 and pixel == 3 and channel == 1 and src_height > 1
-                and -_LIMIT <= step < _LIMIT and len(size) == 2):
-            width, height = size
-            if (type(width) is int and type(height) is int and type(method) is str
-                    and (method, antialias, src_width, src_height, width, height) in _CHECKED):
-                target = np.empty((height, width, 3), _UINT8)
-                if antialias:
-                    _antialiased(image, step, target, 3 * width)
-                    return target
-                function = _native.resize_linear if method == "bilinear" else _native.resize_nearest
-                source = (_packed_address(image) if step == 3 * src_width
-                          else image.ctypes.data)
-                if function(source, step, src_width, src_height, _packed_address(target),
-                            3 * width, width, height) != 1:
-                    raise _refused(function, src_width, src_height, width, height)
-                return target
+    result = _checked_call(image, size, method, antialias, out)
+    if result is not None:
+        return result
     source = _arrays.as_uint8_array(image, "image", 3, "(height, width, 3)")
     if source.shape[2] != 3:
         raise TypeError("image must have 3 channels, not %d (shape %s)"

@@ -145,13 +145,15 @@ OUT_LAYOUTS = [((40, 70, 3), lambda a: a), ((40, 70, 3), lambda a: a[::-1]),
 def test_out_is_filled_and_returned_and_nothing_around_it_written(rng, exports, holder_shape,
                                                                     part):
     picture = random_picture(rng, 200, 150)
-    holder = np.full(holder_shape, 0xA5, np.uint8)
-    out = part(holder)
-    assert zelk.resize(picture, (70, 40), out=out) is out
-    assert np.array_equal(out, exports.resize(picture, (70, 40)))
-    around = np.ones(holder_shape, bool)
-    part(around)[...] = False
-    assert (holder[around] == 0xA5).all()
+    # Twice: the second call's sizes have passed the checks.
+    for _ in range(2):
+        holder = np.full(holder_shape, 0xA5, np.uint8)
+        out = part(holder)
+        assert zelk.resize(picture, (70, 40), out=out) is out
+        assert np.array_equal(out, exports.resize(picture, (70, 40)))
+        around = np.ones(holder_shape, bool)
+        part(around)[...] = False
+        assert (holder[around] == 0xA5).all()
 
 
 def test_out_overlapping_the_source_gets_the_result_of_the_untouched_source(rng, exports):
@@ -160,6 +162,28 @@ def test_out_overlapping_the_source_gets_the_result_of_the_untouched_source(rng,
     working = picture.copy()
     out = working[10:90, 20:120]
     assert zelk.resize(working, (100, 80), out=out) is out
+    assert np.array_equal(out, expected)
+
+
+IMAGE_BYTES, OUT_BYTES = 3 * 160 * 120, 3 * 100 * 80
+
+
+@pytest.mark.parametrize("view", [lambda a: a, lambda a: a[::-1]], ids=["top-down", "bottom-up"])
+@pytest.mark.parametrize("out_start", [0, 1, OUT_BYTES + 5000, OUT_BYTES + IMAGE_BYTES - 1,
+                                       OUT_BYTES + IMAGE_BYTES],
+                         ids=["just before", "last byte on the first", "inside",
+                              "first byte on the last", "just after"])
+def test_packed_out_near_the_image_at_sizes_checked_before(rng, exports, view, out_start):
+    # The image from byte OUT_BYTES of one buffer, and a packed out from
+    # out_start: the sizes have passed the checks, so only the bounds of
+    # the two tell whether the library may write out directly.
+    memory = np.zeros(2 * (IMAGE_BYTES + OUT_BYTES), np.uint8)
+    image = view(memory[OUT_BYTES:OUT_BYTES + IMAGE_BYTES].reshape(120, 160, 3))
+    image[...] = random_picture(rng, 160, 120)
+    expected = exports.resize(np.ascontiguousarray(image), (100, 80))
+    zelk.resize(image, (100, 80))
+    out = memory[out_start:out_start + OUT_BYTES].reshape(80, 100, 3)
+    assert zelk.resize(image, (100, 80), out=out) is out
     assert np.array_equal(out, expected)
 
 
@@ -174,9 +198,13 @@ def test_out_overlapping_the_source_gets_the_result_of_the_untouched_source(rng,
 ], ids=["width", "height", "channels", "2-D", "dtype", "list", "read-only"])
 def test_wrong_out_is_refused_untouched(rng, out, error, text):
     before = np.array(out, copy=True)
-    with pytest.raises(error, match=text):
-        zelk.resize(random_picture(rng, 20, 20), (70, 40), out=out)
-    assert np.array_equal(np.asarray(out), before)
+    picture = random_picture(rng, 20, 20)
+    # Once as the first call at these sizes, once after they passed the checks.
+    for _ in range(2):
+        with pytest.raises(error, match=text):
+            zelk.resize(picture, (70, 40), out=out)
+        assert np.array_equal(np.asarray(out), before)
+        zelk.resize(picture, (70, 40))
 
 
 @pytest.mark.parametrize("image, size, options, error, text", [
