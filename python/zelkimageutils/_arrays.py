@@ -159,12 +159,22 @@ def address(array: np.ndarray) -> int:
         return array.ctypes.data
 
 
-def writeable_address(array: np.ndarray) -> Optional[int]:
-    """address() of a contiguous, non-empty array, or None if it is read-only."""
+def packed_out_address(out: Any, height: int, width: int, lowest: int, end: int) -> Optional[int]:
+    """The address of `out` where the library may write it directly, found
+    in a few steps: a packed, writeable (height, width, 3) uint8 ndarray
+    whose bytes lie outside the source's, from address `lowest` to `end`.
+    None otherwise (read-only, another layout, overlapping), for the full
+    checks of destination() to refuse it or write through a temporary."""
+    if not (type(out) is np.ndarray and out.dtype is UINT8 and out.shape == (height, width, 3)
+            and out.strides == (3 * width, 3, 1)):
+        return None
     try:
-        return _ADDRESS_OF(_FIRST_BYTE(array))
+        start = _ADDRESS_OF(_FIRST_BYTE(out))
     except TypeError:
         return None
+    if start < end and lowest < start + 3 * width * height:
+        return None
+    return start
 
 
 def packed_address(array: np.ndarray) -> int:

@@ -96,26 +96,42 @@ def _refused(function: Any, width: int, height: int) -> LibraryError:
     return LibraryError("%s returned 0 for %dx%d" % (function.__name__, width, height))
 
 
+def _checked_frame(function: Any, frame: Any, out: Any) -> Optional[np.ndarray]:
+    """The common call in as few steps as it takes, or None for _convert()
+    to take its full path: a packed stacked frame of a shape already
+    checked, into a new array or into a packed, writeable `out` apart from
+    the frame. With several threads every step here holds the interpreter's
+    lock while the others wait for it."""
+    if not (type(frame) is np.ndarray and frame.dtype is _UINT8 and frame.ndim == 2
+            and frame.shape in _CHECKED_FRAMES):
+        return None
+    rows, width = frame.shape
+    if frame.strides != (width, 1):
+        return None
+    height = rows // 3 * 2
+    luma = _arrays.packed_address(frame)
+    if out is None:
+        target = _arrays.new_image(height, width, True)
+        destination = _arrays.packed_address(target)
+    else:
+        destination = _arrays.packed_out_address(out, height, width, luma, luma + rows * width)
+        if destination is None:
+            return None
+        target = out
+    chroma = luma + width * height
+    if function(_native.Planes(luma, chroma, chroma + width * height // 4),
+                _native.Steps(width, width // 2, width // 2), destination, 3 * width, width,
+                height) != 1:
+        raise _refused(function, width, height)
+    return target
+
+
 def _convert(function: Any, y: Any, u: Any, v: Any, size: Any,
              out: Optional[np.ndarray]) -> npt.NDArray[np.uint8]:
-    # The common call, a new result from a packed stacked frame of a shape
-    # already checked, in as few steps as it takes: with several threads
-    # every step here holds the interpreter's lock while the others wait
-    # for it. Anything else takes the full path below.
-    if (u is None and v is None and size is None and out is None and type(y) is np.ndarray
-            and y.dtype is _UINT8 and y.ndim == 2 and y.shape in _CHECKED_FRAMES):
-        rows, width = y.shape
-        if y.strides == (width, 1):
-            height = rows // 3 * 2
-            luma = _arrays.packed_address(y)
-            chroma = luma + width * height
-            target = _arrays.new_image(height, width, True)
-            if function(_native.Planes(luma, chroma, chroma + width * height // 4),
-                        _native.Steps(width, width // 2, width // 2),
-                        _arrays.packed_address(target),
-                        3 * width, width, height) != 1:
-                raise _refused(function, width, height)
-            return target
+    if u is None and v is None and size is None:
+        result = _checked_frame(function, y, out)
+        if result is not None:
+            return result
     planes, width, height = _frame_planes(y, u, v, size)
     if width < 2 or height < 2:
         raise ValueError("a %dx%d frame has no even part to convert (2x2 at least)"

@@ -126,15 +126,10 @@ def _checked_call(image: Any, size: Any, method: Any, antialias: Any,
         target = np.empty((height, width, 3), _UINT8)
         destination = _packed_address(target)
     else:
-        if not (type(out) is np.ndarray and out.dtype is _UINT8
-                and out.shape == (height, width, 3) and out.strides == (3 * width, 3, 1)):
-            return None
-        destination = _arrays.writeable_address(out)
-        # Read-only, or sharing bytes with the image: the full path says
-        # so, or writes through a temporary.
         lowest = source + min(step, 0) * (src_height - 1)
         end = source + max(step, 0) * (src_height - 1) + 3 * src_width
-        if destination is None or (destination < end and lowest < destination + 3 * width * height):
+        destination = _arrays.packed_out_address(out, height, width, lowest, end)
+        if destination is None:
             return None
         target = out
     if antialias:

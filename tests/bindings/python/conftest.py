@@ -68,3 +68,10 @@ def random_frame(rng, width, height):
     return (rng.integers(0, 256, (height, width), dtype=np.uint8),
             rng.integers(0, 256, chroma, dtype=np.uint8),
             rng.integers(0, 256, chroma, dtype=np.uint8))
+
+
+def read_only(array):
+    """A read-only copy of `array`."""
+    copy = array.copy()
+    copy.setflags(write=False)
+    return copy

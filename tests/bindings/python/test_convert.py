@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import zelkimageutils as zelk
-from conftest import random_frame
+from conftest import random_frame, read_only
 
 CONVERSIONS = [("bgr", zelk.i420_to_bgr), ("rgb", zelk.i420_to_rgb)]
 IDS = [order for order, _ in CONVERSIONS]
@@ -53,7 +53,9 @@ def test_a_shape_accepted_before_does_not_let_other_frames_through(order, conver
             (np.zeros((12, 8), np.float32), {}, TypeError, "float32"),
             (np.zeros((12, 8), np.uint8), {"size": (8, 8)}, TypeError, "size"),
             (np.zeros((12, 8), np.uint8), {"out": np.zeros((8, 9, 3), np.uint8)}, ValueError,
-             r"\(8, 9, 3\)")]:
+             r"\(8, 9, 3\)"),
+            (np.zeros((12, 8), np.uint8), {"out": read_only(np.zeros((8, 8, 3), np.uint8))},
+             ValueError, "read-only")]:
         with pytest.raises(error, match=text):
             convert(frame, **options)
 
@@ -110,6 +112,30 @@ def test_odd_sizes_convert_the_even_part_with_a_warning(rng, exports, order, con
         assert convert(y, u, v, out=out) is out
     assert np.array_equal(out[:even[0], :even[1]], expected)
     assert (out[even[0]:] == 0xA5).all() and (out[:, even[1]:] == 0xA5).all()
+
+
+FRAME_BYTES, RESULT_BYTES = 60 * 40, 3 * 40 * 40
+
+
+@pytest.mark.parametrize("order, convert", CONVERSIONS, ids=IDS)
+@pytest.mark.parametrize("out_start", [0, 1, RESULT_BYTES + 100, RESULT_BYTES + FRAME_BYTES - 1,
+                                       RESULT_BYTES + FRAME_BYTES],
+                         ids=["just before", "last byte on the first", "inside",
+                              "first byte on the last", "just after"])
+def test_packed_out_near_a_stacked_frame_of_a_shape_checked_before(rng, exports, order, convert,
+                                                                   out_start):
+    # The frame from byte RESULT_BYTES of one buffer, and a packed out from
+    # out_start: the shape has passed the checks, so only the bounds of the
+    # two tell whether the library may write out directly.
+    y, u, v = random_frame(rng, 40, 40)
+    expected = exports.convert(y, u, v, order)
+    memory = np.zeros(2 * (FRAME_BYTES + RESULT_BYTES), np.uint8)
+    frame = memory[RESULT_BYTES:RESULT_BYTES + FRAME_BYTES].reshape(60, 40)
+    frame[...] = stacked(y, u, v)
+    convert(frame)
+    out = memory[out_start:out_start + RESULT_BYTES].reshape(40, 40, 3)
+    assert convert(frame, out=out) is out
+    assert np.array_equal(out, expected)
 
 
 @pytest.mark.parametrize("order, convert", CONVERSIONS, ids=IDS)

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import zelkimageutils as zelk
-from conftest import random_picture
+from conftest import random_picture, read_only
 
 METHODS = ["bilinear", "nearest"]
 # (source size, destination size): the sizes of the C export tests, the
@@ -63,12 +63,6 @@ def every_other_column(picture):
 
 def channels_reversed_in_memory(picture):
     return np.ascontiguousarray(picture[..., ::-1])[..., ::-1]
-
-
-def read_only(picture):
-    copy = picture.copy()
-    copy.setflags(write=False)
-    return copy
 
 
 def broadcast_row(picture):
