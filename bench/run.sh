@@ -44,15 +44,19 @@ for target in windows-x86 linux-i386; do
 done
 export WINEPREFIX="$root/build/bench-windows-x86/wine-prefix" WINEDEBUG=-all DISPLAY= \
   WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-# Wine's server started now, off the pinned core (one started by the first
-# pinned call would share that core with the timer), and kept for the runs:
-# the tests' prefix set-up, which keeps one server and the prefix's
-# services running until `wineserver -k`.
+cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
+# Wine's server started now and kept for the runs: the tests' prefix
+# set-up, which keeps one server and the prefix's services running until
+# `wineserver -k`. All of them on this shell's other cores: the services
+# never sleep long (two device-driver threads poll, about 3% of a core
+# each), and on the pinned core they preempt whichever timer runs there,
+# about a thousand times a second.
+others=$(python3 -c 'import os, sys
+print(",".join(map(str, sorted(os.sched_getaffinity(0) - {int(sys.argv[1])}))))' "$cpu")
 wineserver -k 2>/dev/null || true
-cmake -DWINE=wine -P tests/windows/wine_boot.cmake
+${others:+taskset -c "$others"} cmake -DWINE=wine -P tests/windows/wine_boot.cmake
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-cpu="${ZELK_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 min_time="${ZELK_BENCH_MIN_TIME:-0.05}"
 repetitions="${ZELK_BENCH_REPETITIONS:-5}"
 filter=()
