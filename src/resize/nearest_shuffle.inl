@@ -240,8 +240,9 @@ __attribute__((noinline)) int32_t ShuffleBlockPairs(const uint8_t* srcRow,
         __asm__("" : "+x"(mask));  // one load, not one per use
         const __m256i pair =
             ShuffleWindowPair<kWindowBytes>(mask, srcRow + at[0], srcRow + at[1]);
-        StoreBlockPair<kStream>(reinterpret_cast<uint8_t*>(blocks + to), pair);
-        if (kTwin) StoreBlockPair<kStream>(reinterpret_cast<uint8_t*>(blocks + to) + twinOffset, pair);
+        uint8_t* pairTo = reinterpret_cast<uint8_t*>(blocks + to);
+        StoreBlockPair<kStream>(pairTo, pair);
+        if (kTwin) StoreBlockPair<kStream>(pairTo + twinOffset, pair);
     }
     return end;
 }
