@@ -21,6 +21,7 @@
 #include "common/tier_unit.h"
 
 #include <immintrin.h>
+#include <string.h>
 
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
@@ -384,19 +385,49 @@ static inline void PrefetchLine(const AheadRows& ahead, size_t at) {
     }
 }
 
-// Out of line in 32-bit code: inside the block loops, whose frame keeps a
-// register for itself, the pointers came from the stack with every byte
-// (a row's last six columns took about 200 cycles, 120 in 64-bit code).
 #if defined(__i386__)
-#define ZELK_ENLARGE_COLUMNS static __attribute__((noinline))
-#else
-#define ZELK_ENLARGE_COLUMNS ZELK_ENLARGE_INLINE
-#endif
+// Up to 24 bytes, eight at a time and the last eight again where the count
+// is not a multiple of 8 (copies of fewer than 8 go byte by byte).
+static inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
+    if (bytes < 8) {
+        for (size_t k = 0; k < bytes; ++k) to[k] = from[k];
+        return;
+    }
+    for (size_t k = 0; k + 8 <= bytes; k += 8) memcpy(to + k, from + k, 8);
+    if (bytes % 8 != 0) memcpy(to + bytes - 8, from + bytes - 8, 8);
+}
 
+// The last columns, from j (a multiple of 8) to n, eight at a time through
+// the eight-column block, on copies of the source bytes they read (at most
+// readable from the first pair) and into a copy of their destination bytes.
+// Byte by byte instead, in 32-bit code, whose registers could not hold the
+// pointers, the last six columns of a row took about a ninth of a 320x240
+// to 640x480 enlargement. Out of line, so that the block loops' registers
+// stay theirs.
+template <int phase, bool kUpper, bool kLower>
+static __attribute__((noinline)) void EnlargeColumns(const uint8_t* upper, const uint8_t* lower,
+                                                     uint32_t j, uint32_t n, uint32_t readable,
+                                                     uint8_t* nearUpper, uint8_t* nearLower) {
+    for (; j < n; j += 8) {
+        const uint32_t first = 3 * (j / 2);
+        const uint32_t left = readable - first;
+        const size_t bytes = left < kBlockBytes[phase] ? left : kBlockBytes[phase];
+        alignas(16) uint8_t rows[2][32] = {};
+        alignas(16) uint8_t near[2][32];
+        CopyShort(rows[0], upper + first, bytes);
+        CopyShort(rows[1], lower + first, bytes);
+        Block8<phase, kUpper, kLower>(rows[0], rows[1], near[0], near[1]);
+        const size_t count = 3 * static_cast<size_t>(n - j < 8 ? n - j : 8);
+        if (kUpper) CopyShort(nearUpper + 3 * static_cast<size_t>(j), near[0], count);
+        if (kLower) CopyShort(nearLower + 3 * static_cast<size_t>(j), near[1], count);
+    }
+}
+#else
 // The last columns, from j to n, one by one from their own pairs.
 template <int phase, bool kUpper, bool kLower>
-ZELK_ENLARGE_COLUMNS void EnlargeColumns(const uint8_t* upper, const uint8_t* lower, uint32_t j,
-                                         uint32_t n, uint8_t* nearUpper, uint8_t* nearLower) {
+ZELK_ENLARGE_INLINE void EnlargeColumns(const uint8_t* upper, const uint8_t* lower, uint32_t j,
+                                        uint32_t n, uint32_t, uint8_t* nearUpper,
+                                        uint8_t* nearLower) {
     for (; j < n; ++j) {
         const size_t from = 3 * static_cast<size_t>((j + 1 - phase) / 2);
         const bool far = ((j + phase) & 1) == 0;
@@ -411,6 +442,7 @@ ZELK_ENLARGE_COLUMNS void EnlargeColumns(const uint8_t* upper, const uint8_t* lo
         }
     }
 }
+#endif
 
 template <int phase, bool kUpper, bool kLower>
 static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, uint32_t readable,
@@ -452,7 +484,7 @@ static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, 
                                kUpper ? nearUpper + at : nullptr,
                                kLower ? nearLower + at : nullptr);
     }
-    EnlargeColumns<phase, kUpper, kLower>(upper, lower, j, n, nearUpper, nearLower);
+    EnlargeColumns<phase, kUpper, kLower>(upper, lower, j, n, readable, nearUpper, nearLower);
 }
 
 template <int phase>
@@ -482,7 +514,6 @@ void LinearEnlargeTwofoldC3(const uint8_t* upper, const uint8_t* lower, uint32_t
     }
 }
 
-#undef ZELK_ENLARGE_COLUMNS
 #undef ZELK_ENLARGE_INLINE
 
 }  // namespace ZELK_TIER
