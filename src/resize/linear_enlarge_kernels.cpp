@@ -253,12 +253,13 @@ static inline __m256i Load256(const uint8_t* p) {
 
 #if defined(__i386__)
 // 32-bit code has eight vector registers, fewer than the nine masks and the
-// work of a group, and kept copies of the masks on the stack: 67-93 loads a
-// block where 64-bit code takes 34-45. Here each group reads its shuffle and
+// work of a group, and kept copies of the masks on the stack: 94-101 loads
+// a block where 64-bit code takes 40. Here each group reads its shuffle and
 // weights from the table, takes its sums by NearValues (two multiplies
-// fewer), and stores the halves of each pair of groups where they belong, so that no
-// group waits in a register for its partner of the 64-byte store: four
-// vectors of work and the rounding constant then fit.
+// fewer), and stores the halves of each pair of groups where they belong,
+// so that no group waits in a register for its partner of the 64-byte
+// store: four vectors of work and the rounding constant then fit (58-68
+// loads a block).
 struct WideRegisters {};
 
 static inline WideRegisters LoadWideRegisters(int) { return {}; }
