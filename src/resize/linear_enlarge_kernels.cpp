@@ -21,6 +21,7 @@
 #include "common/tier_unit.h"
 
 #include <immintrin.h>
+#include <string.h>
 
 #include "resize/linear_common.h"
 #include "resize/linear_routines.h"
@@ -125,7 +126,8 @@ ZELK_ENLARGE_INLINE __m256i JoinWeights(const int8_t (*weights)[16], int gl, int
 }
 
 // Sixteen columns' value groups 0-5 as (0, 2), (1, 3), (4, 5): packing the
-// first two pairs gives groups 0-3 in order. h[k] and 3 h[k] of each.
+// first two pairs gives groups 0-3 in order. h[k] and, unless h3 is null,
+// 3 h[k] of each.
 ZELK_ENLARGE_INLINE void Values16(const uint8_t* row, int phase, __m256i* h, __m256i* h3) {
     const __m256i pairs[3] = {GroupPairBytes(row, 0, row, 2, phase),
                               GroupPairBytes(row, 1, row + 12, 0, phase),
@@ -134,6 +136,7 @@ ZELK_ENLARGE_INLINE void Values16(const uint8_t* row, int phase, __m256i* h, __m
     for (int k = 0; k < 3; ++k) {
         h[k] = _mm256_maddubs_epi16(
             pairs[k], JoinWeights(kEnlargeMasks.weights[phase], groups[k][0], groups[k][1]));
+        if (h3 == nullptr) continue;
         h3[k] = _mm256_maddubs_epi16(
             pairs[k], JoinWeights(kEnlargeMasks.tripled[phase], groups[k][0], groups[k][1]));
     }
@@ -144,6 +147,18 @@ ZELK_ENLARGE_INLINE void Values16(const uint8_t* row, int phase, __m256i* h, __m
 static inline __m256i Sixteenths256(__m256i x) {
     return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(2048));
 }
+
+#if defined(__i386__)
+// 32-bit code: 3 hu + hl and hu + 3 hl as (hu + hl) + 2 hu and (hu + hl) +
+// 2 hl, from hu and hl alone, which spares the tripled weights and their
+// registers (eight vector registers hold too few for both).
+template <bool kUpper, bool kLower>
+static inline void NearValues(__m256i u, __m256i l, __m256i* nearUpper, __m256i* nearLower) {
+    const __m256i sum = _mm256_add_epi16(u, l);
+    if (kUpper) *nearUpper = Sixteenths256(_mm256_add_epi16(sum, _mm256_add_epi16(u, u)));
+    if (kLower) *nearLower = Sixteenths256(_mm256_add_epi16(sum, _mm256_add_epi16(l, l)));
+}
+#endif
 
 static inline void Store48(uint8_t* dst, __m256i v0, __m256i v1, __m256i v2) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packus_epi16(v0, v1));
@@ -157,6 +172,14 @@ constexpr uint32_t kBlock16Bytes[2] = {12 + 18, 12 + 16};
 template <int phase, bool kUpper, bool kLower>
 ZELK_ENLARGE_INLINE void Block16(const uint8_t* upper, const uint8_t* lower, uint8_t* nearUpper,
                                  uint8_t* nearLower) {
+#if defined(__i386__)
+    __m256i u[3], l[3], nu[3], nl[3];
+    Values16(upper, phase, u, nullptr);
+    Values16(lower, phase, l, nullptr);
+    for (int k = 0; k < 3; ++k) NearValues<kUpper, kLower>(u[k], l[k], &nu[k], &nl[k]);
+    if (kUpper) Store48(nearUpper, nu[0], nu[1], nu[2]);
+    if (kLower) Store48(nearLower, nl[0], nl[1], nl[2]);
+#else
     __m256i u[3], u3[3], l[3], l3[3];
     Values16(upper, phase, u, u3);
     Values16(lower, phase, l, l3);
@@ -170,6 +193,7 @@ ZELK_ENLARGE_INLINE void Block16(const uint8_t* upper, const uint8_t* lower, uin
                 Sixteenths256(_mm256_add_epi16(u[1], l3[1])),
                 Sixteenths256(_mm256_add_epi16(u[2], l3[2])));
     }
+#endif
 }
 
 // Sixty-four columns from 32-byte windows, no lane inserts. The byte pairs
@@ -219,15 +243,76 @@ alignas(32) constexpr WideMasks kWideMasks = MakeWideMasks();
 // 19's window.
 constexpr uint32_t kBlock64Bytes[2] = {4 * 19 + 32, 4 * 19 - 1 + 32};
 
+static inline __m256i Load256Aligned(const void* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+static inline __m256i Load256(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+#if defined(__i386__)
+// 32-bit code has eight vector registers, fewer than the nine masks and the
+// work of a group, and kept copies of the masks on the stack: 94-101 loads
+// a block where 64-bit code takes 40. Here each group reads its shuffle and
+// weights from the table, takes its sums by NearValues (two multiplies
+// fewer), and stores the halves of each pair of groups where they belong,
+// so that no group waits in a register for its partner of the 64-byte
+// store: four vectors of work and the rounding constant then fit (58-68
+// loads a block).
+struct WideRegisters {};
+
+static inline WideRegisters LoadWideRegisters(int) { return {}; }
+
+// Groups g and g + 4 of both destination rows.
+template <int phase, bool kUpper, bool kLower>
+ZELK_ENLARGE_INLINE void WideGroups(const uint8_t* upper, const uint8_t* lower, int g,
+                                    const WideRegisters&, __m256i* nearUpper,
+                                    __m256i* nearLower) {
+    const int c = g % 3;
+    const int at = 4 * g - phase;
+    const __m256i shuffle = Load256Aligned(kWideMasks.shuffle[phase][c]);
+    const __m256i weights = Load256Aligned(kWideMasks.weights[phase][c]);
+    const __m256i u =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load256(upper + at), shuffle), weights);
+    const __m256i l =
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(Load256(lower + at), shuffle), weights);
+    NearValues<kUpper, kLower>(u, l, nearUpper, nearLower);
+}
+
+// Groups g and g + 1 (v0, with g + 4 in its high lane, and v1, with
+// g + 5), packed: their 16 bytes from dst, and those of g + 4 and g + 5 from
+// dst + 32.
+static inline void StoreGroupPair(uint8_t* dst, __m256i v0, __m256i v1) {
+    const __m256i bytes = _mm256_packus_epi16(v0, v1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm256_extracti128_si256(bytes, 1));
+}
+
+template <int phase, bool kUpper, bool kLower>
+ZELK_ENLARGE_INLINE void Block64(const uint8_t* upper, const uint8_t* lower, const WideRegisters& r,
+                                 uint8_t* nearUpper, uint8_t* nearLower) {
+    // Unrolled, so that every group's masks and offsets are constants.
+#pragma GCC unroll 3
+    for (int g = 0; g < 24; g += 8) {
+#pragma GCC unroll 2
+        for (int q = 0; q < 4; q += 2) {
+            __m256i u[2], l[2];
+#pragma GCC unroll 2
+            for (int p = 0; p < 2; ++p) {
+                WideGroups<phase, kUpper, kLower>(upper, lower, g + q + p, r, &u[p], &l[p]);
+            }
+            if (kUpper) StoreGroupPair(nearUpper + 8 * (g + q), u[0], u[1]);
+            if (kLower) StoreGroupPair(nearLower + 8 * (g + q), l[0], l[1]);
+        }
+    }
+}
+#else
 struct WideRegisters {
     __m256i shuffle[3];
     __m256i weights[3];
     __m256i tripled[3];
 };
-
-static inline __m256i Load256Aligned(const void* p) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
 
 static inline WideRegisters LoadWideRegisters(int phase) {
     WideRegisters r;
@@ -237,10 +322,6 @@ static inline WideRegisters LoadWideRegisters(int phase) {
         r.tripled[c] = Load256Aligned(kWideMasks.tripled[phase][c]);
     }
     return r;
-}
-
-static inline __m256i Load256(const uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // Groups g and g + 4 of both destination rows.
@@ -285,6 +366,7 @@ ZELK_ENLARGE_INLINE void Block64(const uint8_t* upper, const uint8_t* lower, con
         if (kLower) Store64(nearLower + 64 * k, l);
     }
 }
+#endif  // __i386__
 #endif
 
 // A cold destination line is read in before it is overwritten; prefetching
@@ -303,6 +385,65 @@ static inline void PrefetchLine(const AheadRows& ahead, size_t at) {
         _mm_prefetch(reinterpret_cast<const char*>(ahead.lower + at), _MM_HINT_T0);
     }
 }
+
+#if defined(__i386__)
+// Up to 24 bytes, eight at a time and the last eight again where the count
+// is not a multiple of 8 (copies of fewer than 8 go byte by byte).
+static inline void CopyShort(uint8_t* to, const uint8_t* from, size_t bytes) {
+    if (bytes < 8) {
+        for (size_t k = 0; k < bytes; ++k) to[k] = from[k];
+        return;
+    }
+    for (size_t k = 0; k + 8 <= bytes; k += 8) memcpy(to + k, from + k, 8);
+    if (bytes % 8 != 0) memcpy(to + bytes - 8, from + bytes - 8, 8);
+}
+
+// The last columns, from j (a multiple of 8) to n, eight at a time through
+// the eight-column block, on copies of the source bytes they read (at most
+// readable from the first pair) and into a copy of their destination bytes.
+// Byte by byte instead, in 32-bit code, whose registers could not hold the
+// pointers, the last six columns of a row took about a ninth of a 320x240
+// to 640x480 enlargement. Out of line, so that the block loops' registers
+// stay theirs.
+template <int phase, bool kUpper, bool kLower>
+static __attribute__((noinline)) void EnlargeColumns(const uint8_t* upper, const uint8_t* lower,
+                                                     uint32_t j, uint32_t n, uint32_t readable,
+                                                     uint8_t* nearUpper, uint8_t* nearLower) {
+    for (; j < n; j += 8) {
+        const uint32_t first = 3 * (j / 2);
+        const uint32_t left = readable - first;
+        const size_t bytes = left < kBlockBytes[phase] ? left : kBlockBytes[phase];
+        alignas(16) uint8_t rows[2][32] = {};
+        alignas(16) uint8_t near[2][32];
+        CopyShort(rows[0], upper + first, bytes);
+        CopyShort(rows[1], lower + first, bytes);
+        Block8<phase, kUpper, kLower>(rows[0], rows[1], near[0], near[1]);
+        const size_t count = 3 * static_cast<size_t>(n - j < 8 ? n - j : 8);
+        if (kUpper) CopyShort(nearUpper + 3 * static_cast<size_t>(j), near[0], count);
+        if (kLower) CopyShort(nearLower + 3 * static_cast<size_t>(j), near[1], count);
+    }
+}
+#else
+// The last columns, from j to n, one by one from their own pairs.
+template <int phase, bool kUpper, bool kLower>
+ZELK_ENLARGE_INLINE void EnlargeColumns(const uint8_t* upper, const uint8_t* lower, uint32_t j,
+                                        uint32_t n, uint32_t, uint8_t* nearUpper,
+                                        uint8_t* nearLower) {
+    for (; j < n; ++j) {
+        const size_t from = 3 * static_cast<size_t>((j + 1 - phase) / 2);
+        const bool far = ((j + phase) & 1) == 0;
+        const int wa = far ? 1 : 3;
+        const int wb = far ? 3 : 1;
+        for (int k = 0; k < 3; ++k) {
+            const int u = wa * upper[from + k] + wb * upper[from + 3 + k];
+            const int l = wa * lower[from + k] + wb * lower[from + 3 + k];
+            const size_t at = 3 * static_cast<size_t>(j) + k;
+            if (kUpper) nearUpper[at] = static_cast<uint8_t>((3 * u + l + 8) >> 4);
+            if (kLower) nearLower[at] = static_cast<uint8_t>((u + 3 * l + 8) >> 4);
+        }
+    }
+}
+#endif
 
 template <int phase, bool kUpper, bool kLower>
 static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, uint32_t readable,
@@ -344,20 +485,7 @@ static void EnlargeRows(const uint8_t* upper, const uint8_t* lower, uint32_t n, 
                                kUpper ? nearUpper + at : nullptr,
                                kLower ? nearLower + at : nullptr);
     }
-    // The last columns one by one, from their own pairs.
-    for (; j < n; ++j) {
-        const size_t from = 3 * static_cast<size_t>((j + 1 - phase) / 2);
-        const bool far = ((j + phase) & 1) == 0;
-        const int wa = far ? 1 : 3;
-        const int wb = far ? 3 : 1;
-        for (int k = 0; k < 3; ++k) {
-            const int u = wa * upper[from + k] + wb * upper[from + 3 + k];
-            const int l = wa * lower[from + k] + wb * lower[from + 3 + k];
-            const size_t at = 3 * static_cast<size_t>(j) + k;
-            if (kUpper) nearUpper[at] = static_cast<uint8_t>((3 * u + l + 8) >> 4);
-            if (kLower) nearLower[at] = static_cast<uint8_t>((u + 3 * l + 8) >> 4);
-        }
-    }
+    EnlargeColumns<phase, kUpper, kLower>(upper, lower, j, n, readable, nearUpper, nearLower);
 }
 
 template <int phase>

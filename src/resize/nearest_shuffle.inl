@@ -180,17 +180,23 @@ inline __m256i LoadWindowPair(const uint8_t* first, const uint8_t* second) {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
 }
 
+// The pair from its two blocks' masks, side by side, and their windows.
+template <int kWindowBytes>
+inline __m256i ShuffleWindowPair(__m256i mask, const uint8_t* first, const uint8_t* second) {
+    const __m256i low = _mm256_shuffle_epi8(LoadWindowPair(first, second), mask);
+    if (kWindowBytes == 16) return low;
+    const __m256i high = LoadWindowPair(first + 16, second + 16);
+    return _mm256_or_si256(
+        low, _mm256_shuffle_epi8(high, _mm256_xor_si256(mask, _mm256_set1_epi8(char(0x80)))));
+}
+
 template <int kWindowBytes>
 inline __m256i ShuffleBlockPair(const uint8_t* srcRow, const RowLayout& layout, int32_t k) {
     const __m256i mask =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layout.masks + kBlockBytes * k));
     const uint8_t* first = srcRow + layout.blockOffsets[k];
     const uint8_t* second = srcRow + layout.blockOffsets[k + 1];
-    const __m256i low = _mm256_shuffle_epi8(LoadWindowPair(first, second), mask);
-    if (kWindowBytes == 16) return low;
-    const __m256i high = LoadWindowPair(first + 16, second + 16);
-    return _mm256_or_si256(
-        low, _mm256_shuffle_epi8(high, _mm256_xor_si256(mask, _mm256_set1_epi8(char(0x80)))));
+    return ShuffleWindowPair<kWindowBytes>(mask, first, second);
 }
 
 // Two blocks in one 32-byte store; with kStream a non-temporal one, which
@@ -203,6 +209,44 @@ inline void StoreBlockPair(uint8_t* to, __m256i blocks) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), blocks);
     }
 }
+
+#if defined(__i386__)
+// The pairs of blocks from block k on, as ShuffleBlocks takes them; returns
+// the block after the last pair. 32-bit code has seven general registers,
+// and code with 256-bit vectors keeps one of them for the frame, which leaves
+// six: inside the row loop the pair loop kept four of its pointers on the
+// stack and read them back with every pair (14 loads and prefetches a pair,
+// against 10 in 64-bit code). In a function of its own, one pointer walks the
+// offsets, and the masks and destination blocks, 16 bytes to every 4 of
+// offsets, lie at 4 times it plus a constant (in wrapping address
+// arithmetic); with the mask read once, 11 a pair.
+template <bool kPrefetch, bool kStream, bool kTwin, int kWindowBytes>
+__attribute__((noinline)) int32_t ShuffleBlockPairs(const uint8_t* srcRow,
+                                                    const uint8_t* aheadRow, uint8_t* dstRow,
+                                                    ptrdiff_t twinOffset,
+                                                    const RowLayout& layout, int32_t k) {
+    const int32_t end = k + ((layout.blocks - k) & ~1);
+    const uintptr_t offsets = reinterpret_cast<uintptr_t>(layout.blockOffsets);
+    const uintptr_t masks = reinterpret_cast<uintptr_t>(layout.masks) - 4 * offsets;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(dstRow) - 4 * offsets;
+    const BufferOffset* last = layout.blockOffsets + end;
+    for (const BufferOffset* at = layout.blockOffsets + k; at != last; at += 2) {
+        const uintptr_t blocks = 4 * reinterpret_cast<uintptr_t>(at);
+        if (kPrefetch) {
+            _mm_prefetch(reinterpret_cast<const char*>(aheadRow + at[0]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(aheadRow + at[1]), _MM_HINT_T0);
+        }
+        __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks + masks));
+        __asm__("" : "+x"(mask));  // one load, not one per use
+        const __m256i pair =
+            ShuffleWindowPair<kWindowBytes>(mask, srcRow + at[0], srcRow + at[1]);
+        uint8_t* pairTo = reinterpret_cast<uint8_t*>(blocks + to);
+        StoreBlockPair<kStream>(pairTo, pair);
+        if (kTwin) StoreBlockPair<kStream>(pairTo + twinOffset, pair);
+    }
+    return end;
+}
+#endif
 #endif
 
 // The leading blocks of a region row from srcRow, with windows of
@@ -231,6 +275,10 @@ inline void ShuffleBlocks(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_
         if (kTwin) StoreBlock<kStream>(dstRow + twinOffset, block);
         k = 1;
     }
+#if defined(__i386__)
+    k = ShuffleBlockPairs<kPrefetch, kStream, kTwin, kWindowBytes>(srcRow, aheadRow, dstRow,
+                                                                  twinOffset, layout, k);
+#else
     for (; k + 2 <= blocks; k += 2) {
         if (kPrefetch) {
             PrefetchBlockSource(aheadRow, offsets, k);
@@ -240,6 +288,7 @@ inline void ShuffleBlocks(const uint8_t* srcRow, const uint8_t* aheadRow, uint8_
         StoreBlockPair<kStream>(dstRow + kBlockBytes * k, pair);
         if (kTwin) StoreBlockPair<kStream>(dstRow + twinOffset + kBlockBytes * k, pair);
     }
+#endif
 #endif
     for (; k < blocks; ++k) {
         if (kPrefetch) PrefetchBlockSource(aheadRow, offsets, k);

@@ -261,6 +261,67 @@ TEST_P(FixedKernels, TwofoldReductionSumsFourBytes) {
     }
 }
 
+using EnlargeFn = void(const uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*,
+                       uint8_t*, const uint8_t*, const uint8_t*);
+
+// The twofold enlargement's kernel on every width up to four 64-column
+// blocks past the first, both phases, both rows or either one alone, with
+// and without rows to prefetch: every value is the two passes' formulas at
+// e = 4096 and 12288, and it reads the source rows only within the readable
+// bytes (the rows end at, or in a second pass start at, a no-access page)
+// and writes nothing after its 3n bytes.
+TEST_P(FixedKernels, TwofoldEnlargementIsBothPasses) {
+    const auto kEnlarge =
+        ZELK_TIER_VARIANTS(EnlargeFn, LinearEnlargeTwofoldC3, !LinearUsesFloat(tier));
+    Rng rng(0xF7u + kernel());
+    for (uint32_t n = 1; n <= 16 + 5 * 64; ++n) {
+        for (uint32_t phase = 0; phase < 2; ++phase) {
+            // Column j's left pixel is 3 * ((j + 1 - phase) / 2) bytes on.
+            const uint32_t readable = 3 * ((n - phase) / 2) + 6;
+            for (int pass = 0; pass < 2; ++pass) {
+                const GuardSide side = pass == 0 ? GuardSide::End : GuardSide::Start;
+                GuardedBlock upperRow(readable, side), lowerRow(readable, side);
+                const uint8_t* upper = upperRow.data();
+                const uint8_t* lower = lowerRow.data();
+                rng.Fill(upperRow.data(), readable);
+                rng.Fill(lowerRow.data(), readable);
+                const int rows = rng.Range(1, 3);  // bit 0 the upper row, bit 1 the lower
+                std::vector<uint8_t> near[2] = {std::vector<uint8_t>(3 * n + 32, 0xC3),
+                                                std::vector<uint8_t>(3 * n + 32, 0xC3)};
+                std::vector<uint8_t> ahead(3 * n);
+                const bool prefetch = rng.Range(0, 1) == 1;
+                kEnlarge[tier()](upper, lower, n, phase, readable,
+                                 (rows & 1) != 0 ? near[0].data() : nullptr,
+                                 (rows & 2) != 0 ? near[1].data() : nullptr,
+                                 prefetch ? ahead.data() : nullptr,
+                                 prefetch ? ahead.data() : nullptr);
+                for (uint32_t j = 0; j < n; ++j) {
+                    const uint32_t from = 3 * ((j + 1 - phase) / 2);
+                    const int32_t e = ((j + phase) & 1) == 0 ? 12288 : 4096;
+                    for (uint32_t c = 0; c < 3; ++c) {
+                        const int32_t u =
+                            ref::FixedHorizontal(upper[from + c], upper[from + 3 + c], e);
+                        const int32_t l =
+                            ref::FixedHorizontal(lower[from + c], lower[from + 3 + c], e);
+                        const uint8_t want[2] = {ref::FixedVertical(u, l, 4096),
+                                                 ref::FixedVertical(u, l, 12288)};
+                        for (int r = 0; r < 2; ++r) {
+                            if ((rows & (1 << r)) == 0) continue;
+                            ASSERT_EQ(near[r][3 * j + c], want[r])
+                                << "n " << n << " phase " << phase << " row " << r << " column "
+                                << j;
+                        }
+                    }
+                }
+                for (int r = 0; r < 2; ++r) {
+                    const size_t from = (rows & (1 << r)) != 0 ? 3 * n : 0;
+                    for (size_t k = from; k < near[r].size(); ++k) ASSERT_EQ(near[r][k], 0xC3);
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, FixedKernels, ::testing::ValuesIn(LinearTiers(false)),
                          TierParamName);
 
