@@ -93,7 +93,7 @@ def new_image(height: int, width: int, aligned: bool) -> np.ndarray:
         return np.empty((height, width, 3), UINT8)
     size = 3 * height * width
     block = np.empty(size + _CACHE_LINE - 1, UINT8)
-    start = -packed_address(block) % _CACHE_LINE
+    start = -address(block) % _CACHE_LINE
     return block[start:start + size].reshape(height, width, 3)
 
 
@@ -176,11 +176,3 @@ def packed_out_address(out: Any, height: int, width: int, lowest: int, end: int)
         return None
     return start
 
-
-def packed_address(array: np.ndarray) -> int:
-    """address() of an array known to be contiguous and not empty: only a
-    read-only one takes the slower way."""
-    try:
-        return _ADDRESS_OF(_FIRST_BYTE(array))
-    except TypeError:
-        return array.ctypes.data

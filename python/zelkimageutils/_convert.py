@@ -109,10 +109,10 @@ def _checked_frame(function: Any, frame: Any, out: Any) -> Optional[np.ndarray]:
     if frame.strides != (width, 1):
         return None
     height = rows // 3 * 2
-    luma = _arrays.packed_address(frame)
+    luma = _arrays.address(frame)
     if out is None:
         target = _arrays.new_image(height, width, True)
-        destination = _arrays.packed_address(target)
+        destination = _arrays.address(target)
     else:
         destination = _arrays.packed_out_address(out, height, width, luma, luma + rows * width)
         if destination is None:

@@ -21,7 +21,7 @@ _FAR_INSIDE = 2**23
 
 
 _UINT8 = _arrays.UINT8
-_packed_address = _arrays.packed_address
+_address = _arrays.address
 # Calls whose sizes passed every check, by (method, antialias, source width
 # and height, width, height): the checks depend on nothing else, and a batch
 # repeats a few sizes, so such a call skips them (see resize()).
@@ -121,10 +121,11 @@ def _checked_call(image: Any, size: Any, method: Any, antialias: Any,
     if not (type(width) is int and type(height) is int and type(method) is str
             and (method, antialias, src_width, src_height, width, height) in _CHECKED):
         return None
-    source = _packed_address(image) if step == 3 * src_width else image.ctypes.data
+    # Not address() for rows apart or bottom-up: its buffer view would fail first.
+    source = _address(image) if step == 3 * src_width else image.ctypes.data
     if out is None:
         target = np.empty((height, width, 3), _UINT8)
-        destination = _packed_address(target)
+        destination = _address(target)
     else:
         lowest = source + min(step, 0) * (src_height - 1)
         end = source + max(step, 0) * (src_height - 1) + 3 * src_width

@@ -59,6 +59,28 @@ static inline void StoreParts256(__m256i p0, __m256i p1, __m256i p2, uint8_t* d)
     }
 }
 
+// The spread-and-select interleave of the 128-bit group (PackRow), in both
+// halves at once, with its three distinct select masks: position i of every
+// part takes channel (part + i) % 3, so select[part][channel] is the mask of
+// i % 3 == (channel - part) mod 3.
+struct SelectMasks256 {
+    __m256i residue[3];
+};
+
+static inline SelectMasks256 SelectMasksOf256() {
+    SelectMasks256 m;
+    m.residue[0] = Broadcast128(SelectMask(0, 0));
+    m.residue[1] = Broadcast128(SelectMask(0, 1));
+    m.residue[2] = Broadcast128(SelectMask(1, 0));
+    return m;
+}
+
+static inline __m256i SelectPart256(__m256i first, __m256i second, __m256i third, int part,
+                                    const SelectMasks256& m) {
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(third, first, m.residue[(3 - part) % 3]), second,
+                              m.residue[(4 - part) % 3]);
+}
+
 #if defined(__i386__)
 
 // 32-bit builds have eight vector registers, fewer than the group keeps live
@@ -123,27 +145,6 @@ static inline void StoreChromaLanes256(__m256i u, __m256i v, ChromaLanes256* to)
     _mm256_store_si256(&to->r, _mm256_mulhi_epi16(cv, TableLanes(k.rv)));
 }
 
-// The three distinct select masks: position i of every part takes channel
-// (part + i) % 3, so select[part][channel] is the mask of i % 3 == (channel
-// - part) mod 3.
-struct SelectMasks256 {
-    __m256i residue[3];
-};
-
-static inline SelectMasks256 SelectMasksOf256() {
-    SelectMasks256 m;
-    m.residue[0] = Broadcast128(SelectMask(0, 0));
-    m.residue[1] = Broadcast128(SelectMask(0, 1));
-    m.residue[2] = Broadcast128(SelectMask(1, 0));
-    return m;
-}
-
-static inline __m256i SelectPart256(__m256i first, __m256i second, __m256i third, int part,
-                                    const SelectMasks256& m) {
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(third, first, m.residue[(3 - part) % 3]), second,
-                              m.residue[(4 - part) % 3]);
-}
-
 // A loaded value kept in its register: read once, not again as a memory
 // operand of each instruction that uses it, nor copied to the stack.
 static inline __m256i Loaded256(__m256i v) {
@@ -206,13 +207,6 @@ static inline ChromaLanes256 ChromaLanesOf256(__m256i u, __m256i v) {
     return c;
 }
 
-// The spread-and-select interleave of the 128-bit group (PackRow), in both
-// halves at once.
-static inline __m256i SelectPart256(__m256i first, __m256i second, __m256i third, int part) {
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(third, first, Broadcast128(SelectMask(part, 0))),
-                              second, Broadcast128(SelectMask(part, 1)));
-}
-
 // 32 Y bytes to 96 output bytes.
 template <bool kRgb, int kStore>
 static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8_t* d) {
@@ -228,9 +222,10 @@ static inline void ConvertRow32(const uint8_t* y, const ChromaLanes256& c, uint8
     const __m256i first = _mm256_shuffle_epi8(kRgb ? r : b, Broadcast128(SpreadMask(0)));
     const __m256i second = _mm256_shuffle_epi8(g, Broadcast128(SpreadMask(1)));
     const __m256i third = _mm256_shuffle_epi8(kRgb ? b : r, Broadcast128(SpreadMask(2)));
-    const __m256i p0 = SelectPart256(first, second, third, 0);
-    const __m256i p1 = SelectPart256(first, second, third, 1);
-    const __m256i p2 = SelectPart256(first, second, third, 2);
+    const SelectMasks256 m = SelectMasksOf256();
+    const __m256i p0 = SelectPart256(first, second, third, 0, m);
+    const __m256i p1 = SelectPart256(first, second, third, 1, m);
+    const __m256i p2 = SelectPart256(first, second, third, 2, m);
     StoreParts256<kStore>(p0, p1, p2, d);
 }
 

@@ -118,8 +118,9 @@ static inline __m128i Block8Values(const Block8Pairs& p, int g, __m128i e) {
 // pair that pass reads. Always inlined: GCC's interprocedural pass takes a
 // function that only prefetches for one without side effects and drops its
 // calls.
-static inline __attribute__((always_inline)) void PrefetchUnder(const uint8_t* row, int32_t at, int32_t lastPair,
-                                 int32_t lines = 2) {
+static inline __attribute__((always_inline)) void PrefetchUnder(const uint8_t* row, int32_t at,
+                                                                int32_t lastPair,
+                                                                int32_t lines = 2) {
     _mm_prefetch(reinterpret_cast<const char*>(row + at), _MM_HINT_T0);
     for (int32_t k = 1; k < lines; ++k) {
         const int32_t line = at + 64 * k < lastPair ? at + 64 * k : lastPair;
